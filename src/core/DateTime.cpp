@@ -1,0 +1,61 @@
+#include "core/DateTime.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace pellucid {
+
+namespace {
+// Howard Hinnant's days-from-civil, the proleptic Gregorian calendar.
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+}  // namespace
+
+std::int64_t DateTime::dayNumber() const {
+    return daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+}
+
+std::int64_t DateTime::secondsSince1970() const {
+    return dayNumber() * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+DateTime DateTime::fromSecondsSince1970(std::int64_t seconds) {
+    const std::chrono::sys_days days{std::chrono::days{floorDiv(seconds, 86400)}};
+    const std::int64_t rest = seconds - floorDiv(seconds, 86400) * 86400;
+    const std::chrono::year_month_day ymd{days};
+    DateTime result;
+    result.year = static_cast<int>(ymd.year());
+    result.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    result.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    result.hour = static_cast<int>(rest / 3600);
+    result.minute = static_cast<int>(rest / 60 % 60);
+    result.second = static_cast<int>(rest % 60);
+    return result;
+}
+
+DateTime SystemClock::now() const {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &t);
+#else
+    localtime_r(&t, &local);
+#endif
+    return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                    local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+std::string twoDigits(int value) {
+    const int v = ((value % 100) + 100) % 100;
+    return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+}
+
+}  // namespace pellucid

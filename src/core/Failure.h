@@ -1,0 +1,37 @@
+#pragma once
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace pellucid {
+
+// The program's one failure type: what a platform layer reports, as a number and a description.
+class Failure : public std::runtime_error {
+public:
+    Failure(long number, std::string description);
+
+    long number() const { return number_; }
+    const std::string& description() const { return description_; }
+
+private:
+    long number_;
+    std::string description_;
+};
+
+// Numbers for failures the program raises itself (the platform layers carry their own numbers).
+namespace failure_number {
+inline constexpr long kInvalidArgument = 5;     // an argument out of range, e.g. a text of negative length
+inline constexpr long kOverflow = 6;            // a value that does not fit its field
+inline constexpr long kOutOfMemory = 7;
+inline constexpr long kFileNotFound = 53;
+inline constexpr long kPathNotFound = 76;
+inline constexpr long kPermissionDenied = 70;
+inline constexpr long kUnsupportedValueType = 1001;
+inline constexpr long kUnexpected = 51;
+}  // namespace failure_number
+
+// Turns whatever was thrown into the program's failure type, so that every handler reports one shape.
+Failure asFailure(std::exception_ptr error);
+
+}  // namespace pellucid

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Value.h"
+
+namespace pellucid {
+
+// Cursor and lock types, by the numbers the program's statements are written with.
+enum class CursorType { ForwardOnly = 0, Keyset = 1 };
+enum class LockType { ReadOnly = 1, Pessimistic = 2 };
+
+// A query's result, held whole on the client: the exact row count is known at once, and no connection is
+// held after Open returns. Every failure throws Failure with a number and a description.
+class Recordset {
+public:
+    Recordset();
+    ~Recordset();
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+
+    // Runs `statement` on a connection of its own made from `connectionString`; each "?" marker takes the
+    // next of `parameters`. A statement that yields no rows (a DELETE, say) leaves an open, empty result.
+    void Open(const std::string& statement, const std::string& connectionString, CursorType cursor,
+              LockType lock, const std::vector<Value>& parameters = {});
+    bool IsOpen() const;
+    long RecordCount() const;
+    bool Eof() const;
+    void MoveFirst();
+    void MoveNext();
+    // The current row's value of a field, found by name without regard to case.
+    const Value& Field(const std::string& name) const;
+    // Removes the current row from its table at once, and from the result.
+    void Delete();
+    // Fails when the result is not open.
+    void Close();
+
+    // The whole result, for showing it in a grid.
+    std::size_t FieldCount() const;
+    const std::string& FieldName(std::size_t column) const;
+    const Value& ValueAt(std::size_t row, std::size_t column) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Parameter types, by the numbers the program's calls are written with.
+enum class ParameterType { Integer = 3, Date = 7, Guid = 72, VarChar = 200 };
+
+// A stored-procedure call. The procedure's parameter list is read from the server; parameters that are
+// given no value keep the procedure's own default.
+class Command {
+public:
+    Command(const std::string& connectionString, const std::string& procedureName);
+    ~Command();
+    Command(Command&&) noexcept;
+    Command& operator=(Command&&) noexcept;
+
+    // Gives the parameter named `serverName` (with its "@") a value. Fails when the procedure has no such
+    // parameter or the server cannot be reached.
+    void SetParameter(const std::string& serverName, ParameterType type, const Value& value);
+    // Runs the procedure; any rows it returns are ignored.
+    void Execute();
+    // An output parameter's value after Execute.
+    const Value& Parameter(const std::string& serverName) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pellucid
