@@ -1,0 +1,78 @@
+#include "core/Files.h"
+
+#include <chrono>
+#include <ctime>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "core/Failure.h"
+
+namespace pellucid {
+
+namespace {
+[[noreturn]] void fail(const std::error_code& code) { throw Failure(code.value(), code.message()); }
+}  // namespace
+
+std::filesystem::path pathFromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+DateTime lastModifiedLocal(const std::filesystem::path& path) {
+    std::error_code code;
+    const auto fileTime = std::filesystem::last_write_time(path, code);
+    if (code) fail(code);
+    const auto systemTime = std::chrono::file_clock::to_sys(fileTime);
+    const std::time_t t = std::chrono::system_clock::to_time_t(systemTime);
+    std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &t) != 0) throw Failure(failure_number::kInvalidArgument, "Invalid file time");
+#else
+    if (!localtime_r(&t, &local)) throw Failure(failure_number::kInvalidArgument, "Invalid file time");
+#endif
+    return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                    local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+void setLastModifiedLocal(const std::filesystem::path& path, const DateTime& local) {
+    std::tm tm{};
+    tm.tm_year = local.year - 1900;
+    tm.tm_mon = local.month - 1;
+    tm.tm_mday = local.day;
+    tm.tm_hour = local.hour;
+    tm.tm_min = local.minute;
+    tm.tm_sec = local.second;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    const auto fileTime = std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(t));
+    std::error_code code;
+    std::filesystem::last_write_time(path, fileTime, code);
+    if (code) fail(code);
+}
+
+void deleteFileForced(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+#endif
+    std::error_code code;
+    if (!std::filesystem::remove(path, code) && !code)
+        code = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (code) fail(code);
+}
+
+void copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code code;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, code);
+    if (code) fail(code);
+}
+
+}  // namespace pellucid

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include "platform/Grid.h"
+
+namespace pellucid {
+
+// Shows a core grid: a virtual model, so that a list of 100,000 rows costs nothing until it is painted.
+class GridModel : public QAbstractTableModel, public GridObserver {
+    Q_OBJECT
+public:
+    explicit GridModel(Grid& grid, QObject* parent = nullptr);
+    ~GridModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void gridChanged() override;
+    void currentRowChanged() override;
+
+signals:
+    void currentRowMoved();
+
+private:
+    Grid& grid_;
+};
+
+// The grid control: caption row as the header, hidden columns hidden, check-box cells, widths in twips,
+// and the user's selection moving the grid's current row.
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit GridView(Grid& grid, QWidget* parent = nullptr);
+
+    Grid& grid() { return grid_; }
+
+signals:
+    // A data row was activated (double-click or Enter).
+    void rowActivated();
+
+private:
+    void applyColumns();
+    void showCurrentRow();
+
+    Grid& grid_;
+    GridModel model_;
+    bool syncing_ = false;
+};
+
+}  // namespace pellucid
