@@ -1,0 +1,137 @@
+#include "messages/MessageList.h"
+
+#include "core/FailureHandler.h"
+#include "core/Person.h"
+#include "platform/Database.h"
+#include "startup/Program.h"
+
+namespace pellucid {
+
+namespace {
+// What each family calls the same things.
+struct MessageQueries {
+    const char* id;
+    const char* owner;
+    const char* created;
+    const char* start;
+    const char* end;
+    const char* senderLookup;
+    const char* pendingCount;
+    bool logsPendingCount;
+};
+
+const MessageQueries k4x{"BroadcastMessageObjectID",
+                         "Owner",
+                         "CreationTime",
+                         "StartTime",
+                         "EndTime",
+                         "SELECT DisplayName FROM vw_Subscriber WHERE SubscriberObjectID=?",
+                         "SELECT * FROM vw_BroadcastMessageRecipient WHERE Message=? AND Listened='0'",
+                         true};
+const MessageQueries kQrm{"ObjectID",
+                          "SubscriberObjectID",
+                          "CreationDate",
+                          "StartDate",
+                          "EndDate",
+                          "SELECT DisplayName FROM vw_Subscriber WHERE ObjectID=?",
+                          "SELECT * FROM vw_BroadcastMessageRecipient WHERE BroadcastMessageOBjectID=? AND Status='0'",
+                          false};
+}  // namespace
+
+std::vector<GridColumn> messageListColumns() {
+    std::vector<GridColumn> columns{{"Sender", "Sender"},         {"Created", "Created"},
+                                    {"StartDate", "Start Date"},   {"EndDate", "End Date"},
+                                    {"Pending", "Pending"},        {"ObjectID", "ObjectID"}};
+    columns[4].alignment = CellAlignment::LeftCenter;
+    columns[5].hidden = true;
+    return columns;
+}
+
+void RefreshMessageList(Program& program, Grid& grid) {
+    Person& person = program.os.person;
+    auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm("RefreshMessageList", "frmMain"));
+    const MessageQueries& q = program.gServerVersion.bIsQRM ? kQrm : k4x;
+    auto log = [&](const std::string& line) { WriteLog(program, line, false); };
+    auto column = [&](const char* key) { return grid.ColumnIndexByKey(key); };
+
+    handler.step([&] { log("Entering RefreshMessageList"); });
+    handler.step([&] { grid.SetRedraw(0); });
+    handler.step([&] { grid.SetRowCount(1); });
+
+    Recordset messages;
+    handler.step([&] { log("Querying vw_BroadcastMessage"); });
+    handler.step([&] {
+        messages.Open("SELECT * FROM vw_BroadcastMessage", program.gConnectionString, CursorType::Keyset,
+                      LockType::ReadOnly);
+    });
+    handler.step([&] { log("vw_BroadcastMessage query complete"); });
+
+    if (handler.test([&] { return messages.RecordCount() == 0; })) {
+        handler.step([&] { log("No records found in vw_BroadcastMessage query"); });
+    } else {
+        handler.step([&] { log(" " + std::to_string(messages.RecordCount()) + " records found in vw_BoradcastMessage"); });
+        Recordset lookup;
+        handler.step([&] { messages.MoveFirst(); });
+        // A result that cannot be walked ends the walk: the end test is asked once per row.
+        while (!handler.test([&] { return messages.Eof(); })) {
+            long row = 0;
+            handler.step([&] {
+                grid.AddRow("");
+                row = grid.RowCount() - 1;
+            });
+            handler.step([&] { grid.SetCellValue(row, column("ObjectID"), messages.Field(q.id), program.os.regional); });
+            handler.step(
+                [&] { grid.SetCellValue(row, column("Created"), messages.Field(q.created), program.os.regional); });
+            for (auto [key, field] : {std::pair{"StartDate", q.start}, std::pair{"EndDate", q.end}}) {
+                if (handler.test([&] { return isNull(messages.Field(field)); })) {
+                    handler.step([&] { grid.SetCellText(row, column(key), ""); });
+                } else {
+                    handler.step(
+                        [&] { grid.SetCellValue(row, column(key), messages.Field(field), program.os.regional); });
+                }
+            }
+
+            Value owner;
+            handler.step([&] { owner = messages.Field(q.owner); });
+            if (handler.test([&] { return isNull(owner); })) {
+                handler.step([&] { grid.SetCellText(row, column("Sender"), "(none)"); });
+            } else {
+                std::string ownerText;
+                handler.step([&] { ownerText = textOf(owner, program.os.regional); });
+                handler.step([&] {
+                    lookup.Open(q.senderLookup, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
+                                {ownerText});
+                });
+                if (handler.test([&] { return lookup.RecordCount() == 1; })) {
+                    handler.step([&] {
+                        grid.SetCellValue(row, column("Sender"), lookup.Field("DisplayName"), program.os.regional);
+                    });
+                } else {
+                    person.showMessage("Could not find subscriber that created this message with ObjectID=" +
+                                       ownerText);
+                    handler.step([&] { grid.SetCellText(row, column("Sender"), "(unknown)"); });
+                }
+                handler.step([&] { lookup.Close(); });
+            }
+
+            if (q.logsPendingCount) handler.step([&] { log("Querying vw_BroadcastMessageRecipient count"); });
+            handler.step([&] {
+                lookup.Open(q.pendingCount, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
+                            {textOf(messages.Field(q.id), program.os.regional)});
+            });
+            if (q.logsPendingCount) handler.step([&] { log("Finished vw_BroadcastMessageRecipient count query"); });
+            handler.step([&] { grid.SetCellText(row, column("Pending"), std::to_string(lookup.RecordCount())); });
+            handler.step([&] { lookup.Close(); });
+
+            handler.step([&] { messages.MoveNext(); });
+        }
+        handler.step([&] { grid.FitColumnWidths(0, 4); });
+    }
+
+    auto exitSteps = FailureHandler::silent();
+    exitSteps.step([&] { grid.SetRedraw(2); });
+    exitSteps.step([&] { messages.Close(); });
+    exitSteps.step([&] { log("Exiting RefreshMessageList"); });
+}
+
+}  // namespace pellucid
