@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/Database.h"
+#include "startup/Program.h"
+
+namespace pellucid::testing {
+
+// The family of the stand-in server behind this test run ("4x" or "qrm").
+inline std::string standInFamily() {
+    const char* family = std::getenv("PELLUCID_FAMILY");
+    return family ? family : "";
+}
+
+// Puts the stand-in's small data profile back.
+inline void resetStandIn() {
+    Recordset reset;
+    reset.Open("SELECT standin_reset()", kConnectionString, CursorType::ForwardOnly, LockType::ReadOnly);
+}
+
+// Runs a statement of the test's own on the stand-in.
+inline void runOnStandIn(const std::string& statement, const std::vector<Value>& parameters = {}) {
+    Recordset run;
+    run.Open(statement, kConnectionString, CursorType::Keyset, LockType::Pessimistic, parameters);
+}
+
+// A program past start-up on the stand-in's family.
+inline void startOnFamily(Program& program, bool quorum) {
+    program.gConnectionString = kConnectionString;
+    program.gServerVersion.bIsQRM = quorum;
+    program.gServerVersion.iMajor = quorum ? 1 : 4;
+    program.gServerVersion.iRelease = quorum ? 0 : 5;
+    program.gServerVersion.strVersion = quorum ? "1.1(2.26)" : "4.0(5.291)";
+}
+
+// The stand-in's fixed ids: 00000000-0000-0000-0000-000000000NNN.
+inline std::string standInId(int n) {
+    std::string digits = std::to_string(n);
+    return "00000000-0000-0000-0000-" + std::string(12 - digits.size(), '0') + digits;
+}
+
+}  // namespace pellucid::testing

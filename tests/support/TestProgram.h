@@ -1,0 +1,114 @@
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Desktop.h"
+#include "core/Files.h"
+#include "startup/Program.h"
+#include "startup/RegistryFile.h"
+#include "support/FakePerson.h"
+#include "support/FixedClock.h"
+
+namespace pellucid::testing {
+
+// Records what would have been opened or ended; the tests never start another program.
+class FakeDesktop : public Desktop {
+public:
+    void openFile(const std::filesystem::path& file) override { openedFiles.push_back(file); }
+    bool openFolder(const std::filesystem::path& folder) override {
+        openedFolders.push_back(folder);
+        return folderOpens;
+    }
+    void endProgram() override { ++ended; }
+
+    std::vector<std::filesystem::path> openedFiles;
+    std::vector<std::filesystem::path> openedFolders;
+    bool folderOpens = true;
+    int ended = 0;
+};
+
+// A workstation service whose answers the test chooses.
+class FixedWorkstation : public WorkstationService {
+public:
+    bool isNtPlatform() const override { return nt; }
+    std::optional<std::string> langroup() const override { return domain; }
+    std::optional<std::string> userName() const override { return user; }
+    bool nt = true;
+    std::optional<std::string> domain = "WORKGROUP";
+    std::optional<std::string> user = "admin";
+};
+
+// A folder of its own below the system's temporary folder, removed afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() / ("pellucid-test-" + std::to_string(random()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Splits a log into its lines, which end in CR LF.
+inline std::vector<std::string> logLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+// The program with everything a person does and the clock under the test's control; the registry is a
+// registry file's text, the program file sits in a temporary folder.
+class TestProgram {
+public:
+    explicit TestProgram(const std::string& registryText = "")
+        : registry(RegistryFile::parse(registryText)),
+          program(Platform{person, desktop, clock, regional, registry, workstation,
+                           ProgramFile{folder.path(), "Pellucid"}}) {}
+
+    // The log's lines so far (reopening it puts them on disk).
+    std::vector<std::string> logLines() {
+        ReopenLogFile(program);
+        return testing::logLines(readFile(pathFromUtf8(program.gLogFilePath)));
+    }
+
+    // Opens a log for the test's own use.
+    void openLog() {
+        program.gLogFilePath = utf8Of(folder.path() / "test.log");
+        program.gLogFile.openForAppending(folder.path() / "test.log");
+    }
+
+    TempFolder folder;
+    FakePerson person;
+    FakeDesktop desktop;
+    FixedClock clock;
+    FixedRegional regional;
+    FixedWorkstation workstation;
+    RegistryFile registry;
+    Program program;
+};
+
+}  // namespace pellucid::testing
