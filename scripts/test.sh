@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the Linux build, and the Windows build under Wine, each against
+# the stand-in server of both families. Prints ctest's summary; exits non-zero on any failure.
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+cd "$repo"
+
+bash scripts/setup.sh
+
+windows_tests=""
+if [[ "${PELLUCID_SKIP_WINDOWS:-0}" != 1 ]]; then
+  bash scripts/build-windows.sh
+  windows_tests="$repo/build-win/tests/pellucid_core_tests.exe"
+fi
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLUCID_WINDOWS_TESTS="$windows_tests" >/dev/null
+cmake --build build
+cd build
+ctest --output-on-failure --timeout 900
