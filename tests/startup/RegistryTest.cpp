@@ -117,6 +117,7 @@ std::string describe(const RegistryValue& value) {
 
 // Which registry a run of the table reads: a registry file per fixture, or the system's own registry.
 enum class Backend { File, System };
+void PrintTo(Backend backend, std::ostream* out) { *out << (backend == Backend::File ? "File" : "System"); }
 
 class RegistryTable : public ::testing::TestWithParam<Backend> {
 protected:
@@ -131,9 +132,10 @@ protected:
     }
 
     void SetUp() override {
-        if (GetParam() == Backend::System)
+        if (GetParam() == Backend::System) {
             ASSERT_TRUE(RegistryKeyExists(registryFor(""), RegistryRoot::LocalMachine, "SOFTWARE\\PellucidTests"))
                 << "the registry cases are not in this registry: run the tests through scripts/wine-test.sh";
+        }
     }
 
 private:
@@ -153,8 +155,9 @@ TEST_P(RegistryTable, ReadsValuesAsTheAnsiFunctionsReturnThem) {
             EXPECT_TRUE(read == c.expected) << "read " << describe(read) << ", expected " << describe(c.expected);
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.number(), c.failure) << failure.description();
-            if (c.failure == failure_number::kUnsupportedValueType)
+            if (c.failure == failure_number::kUnsupportedValueType) {
                 EXPECT_EQ(failure.description(), "Unsupported value type");
+            }
         }
     }
 }
@@ -167,10 +170,10 @@ TEST_P(RegistryTable, KeyExistsWhenItOpensForReading) {
 
 #ifdef _WIN32
 INSTANTIATE_TEST_SUITE_P(Registry, RegistryTable, ::testing::Values(Backend::File, Backend::System),
-                         [](const auto& info) { return info.param == Backend::File ? "File" : "System"; });
+                         ::testing::PrintToStringParamName());
 #else
 INSTANTIATE_TEST_SUITE_P(Registry, RegistryTable, ::testing::Values(Backend::File),
-                         [](const auto&) { return "File"; });
+                         ::testing::PrintToStringParamName());
 #endif
 
 TEST(RegistryFile, FixturesAreUnderstoodWhole) {

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Runs a Windows test program under Wine, headless, in a private Wine prefix:
+#   scripts/wine-test.sh PROGRAM.exe [ARGUMENT...]
+# Before each run the prefix's registry is put back as it was when the prefix was made, and the registry
+# cases of tests/data/registry/*.reg (and the registry file named by PELLUCID_HKLM, if any: the stand-in
+# server's) are imported into it. The program's exit status is the script's; its CR LF line ends become LF.
+# Environment:
+#   PELLUCID_WINE_PREFIX   the prefix; default: wine-prefix beside the program (made on first use, ~15 s)
+#   PELLUCID_WINE_TIMEOUT  seconds the program may run; default 900
+#   ODBCSYSINI, PGHOST, PGPORT, ...  pass through: Wine's odbc32 uses the host's unixODBC drivers.
+set -euo pipefail
+
+if [[ $# -lt 1 ]]; then
+    echo "usage: $0 PROGRAM.exe [ARGUMENT...]" >&2
+    exit 2
+fi
+program=$(realpath "$1")
+shift
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+fixtures=$here/../tests/data/registry
+prefix=${PELLUCID_WINE_PREFIX:-$(dirname "$program")/wine-prefix}
+limit=${PELLUCID_WINE_TIMEOUT:-900}
+
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
+# No start-menu entries, and no offer to fetch .NET or a browser engine while making the prefix.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+# Headless: no window may reach a desktop, whatever the caller's session has.
+unset DISPLAY WAYLAND_DISPLAY
+# Wine reports $USER as the logged-on user; without it, it falls back on the account's name.
+export USER=${USER:-$(id -un)}
+
+# One run at a time per prefix: runs share its wineserver and its registry.
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock -w "$((limit + 120))" 9
+
+server_started=
+stop_server() {
+    if [[ -n $server_started ]]; then
+        timeout 30 wineserver -k >/dev/null 2>&1 || true
+        server_started=
+    fi
+}
+trap stop_server EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Runs a command in the background and waits for it, so that a signal to this script (ctest's timeout, say)
+# is handled at once rather than when the command ends.
+# The lock stays with this script: a Wine process left behind must not hold it.
+run() {
+    "$@" 9>&- &
+    wait $!
+}
+
+# A persistent server before anything else: later Wine programs start in 0.1 s instead of 3 s.
+start_server() {
+    wineserver -p 9>&-
+    server_started=yes
+}
+
+clean=$prefix/pellucid-clean
+if [[ ! -f $clean/system.reg ]]; then
+    rm -rf "$prefix"
+    mkdir -p "$prefix"
+    start_server
+    run timeout 300 wine wineboot -u >/dev/null 2>&1
+    stop_server  # writes the registry to disk
+    mkdir -p "$clean"
+    cp "$prefix/system.reg" "$prefix/user.reg" "$prefix/userdef.reg" "$clean/"
+fi
+cp "$clean/system.reg" "$clean/user.reg" "$clean/userdef.reg" "$prefix/"
+
+start_server
+dos_path() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
+imports=()
+for file in "$fixtures"/*.reg ${PELLUCID_HKLM:+"$PELLUCID_HKLM"}; do
+    [[ -f $file ]] && imports+=("$(dos_path "$file")")
+done
+if [[ ${#imports[@]} -gt 0 ]]; then
+    run timeout 120 wine regedit /S "${imports[@]}"
+fi
+
+run_program() {
+    timeout --kill-after=10 "$limit" wine "$program" "$@" 2>&1 | sed -u 's/\r$//'
+}
+status=0
+run run_program "$@" || status=$?
+if [[ $status -eq 124 ]]; then
+    echo "$(basename "$program") did not end within $limit s" >&2
+fi
+exit "$status"
