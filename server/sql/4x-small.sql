@@ -36,11 +36,6 @@
 -- standin_reset() empties the tables and puts this data back; loading the profile is
 -- calling it once.
 
-CREATE TABLE standin_setting (
-    Name  text PRIMARY KEY,
-    Value text
-);
-
 -- The files, relative to the stream-files folder, that belong to this profile.
 CREATE FUNCTION standin_sample_files() RETURNS SETOF text
 LANGUAGE sql IMMUTABLE AS $$
@@ -60,7 +55,7 @@ $$;
 CREATE FUNCTION standin_reset() RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
-    TRUNCATE Subscriber, BroadcastMessage, BroadcastMessageRecipient, Configuration RESTART IDENTITY;
+    PERFORM standin_clear('Subscriber', 'BroadcastMessage', 'BroadcastMessageRecipient', 'Configuration');
 
     INSERT INTO Subscriber (SubscriberObjectID, SubscriberType, Alias, DisplayName, DTMFAccessID, FirstName, LastName) VALUES
         ('00000000-0000-0000-0000-000000000101', 1, 'aarcher',   'Alice Archer', '1001', 'Alice', 'Archer'),

@@ -43,11 +43,6 @@
 -- standin_reset() empties the tables and puts this data back; loading the profile is
 -- calling it once.
 
-CREATE TABLE standin_setting (
-    Name  text PRIMARY KEY,
-    Value text
-);
-
 -- The files, relative to the stream-files folder, that belong to this profile.
 CREATE FUNCTION standin_sample_files() RETURNS SETOF text
 LANGUAGE sql IMMUTABLE AS $$
@@ -67,8 +62,7 @@ $$;
 CREATE FUNCTION standin_reset() RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
-    TRUNCATE Subscriber, StreamFile, BroadcastMessage, BroadcastMessageRecipient, Configuration,
-             VoiceFileAllocation, AuditLog RESTART IDENTITY;
+    PERFORM standin_clear('Subscriber', 'StreamFile', 'BroadcastMessage', 'BroadcastMessageRecipient', 'Configuration', 'VoiceFileAllocation', 'AuditLog');
 
     INSERT INTO Configuration (FullName, ValueString)
     SELECT 'System.SystemSetup.DirectoryDatabase.StreamFileLocation', Value
