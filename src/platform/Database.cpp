@@ -1,0 +1,510 @@
+#include "platform/Database.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/Failure.h"
+#include "core/Text.h"
+#include "platform/odbc/Odbc.h"
+#include "platform/odbc/ResultReader.h"
+#include "platform/odbc/StatementTable.h"
+#include "platform/odbc/Values.h"
+
+namespace pellucid {
+
+namespace {
+
+// Failures the layer raises itself carry the numbers and texts that the program's error reports have
+// always shown for them.
+[[noreturn]] void closedFailure() { throw Failure(3704, "Operation is not allowed when the object is closed."); }
+[[noreturn]] void openFailure() { throw Failure(3705, "Operation is not allowed when the object is open."); }
+[[noreturn]] void noCurrentRecord() {
+    throw Failure(3021,
+                  "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires "
+                  "a current record.");
+}
+[[noreturn]] void itemNotFound() {
+    throw Failure(3265, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+}
+[[noreturn]] void readOnlyFailure() {
+    throw Failure(3251,
+                  "Current Recordset does not support updating. This may be a limitation of the provider, or of the "
+                  "selected locktype.");
+}
+[[noreturn]] void rowNotLocated() {
+    throw Failure(-2147217864,
+                  "Row cannot be located for updating. Some values may have been changed since it was last read.");
+}
+[[noreturn]] void noBaseTable() {
+    throw Failure(-2147467259, "Insufficient base table information for updating or refreshing.");
+}
+[[noreturn]] void keyInsufficient() {
+    throw Failure(-2147467259,
+                  "Key column information is insufficient or incorrect. Too many rows were affected by update.");
+}
+
+std::string quoted(const std::string& name, const std::string& quote) {
+    if (quote.empty()) return name;
+    std::string out = quote;
+    for (char c : name) {
+        out += c;
+        if (std::string(1, c) == quote) out += c;
+    }
+    return out + quote;
+}
+
+// How one row is found again for deleting it.
+struct DeleteTarget {
+    enum class Dialect { PostgreSql, SqlServer, Other };
+    std::string table;                // as it goes into the statement
+    std::vector<std::size_t> key;     // result columns of the primary key, when the result holds all of them
+    std::vector<std::size_t> compare; // otherwise every result column of the table that can be compared
+    std::vector<std::string> columnSql;
+    Dialect dialect = Dialect::Other;
+};
+
+// The columns of a table's primary key, in key order. `identifiers`: the names are written as in a statement
+// (unquoted ones match whatever their case), else they are the exact names.
+std::vector<std::string> primaryKey(const odbc::Connection& connection, const std::string& schema,
+                                    const std::string& table, bool identifiers) {
+    auto run = [&](const odbc::Statement& statement, bool asIdentifiers) {
+        odbc::WideText schemaText = odbc::wide(asIdentifiers ? schema : odbc::plainName(schema));
+        odbc::WideText tableText = odbc::wide(asIdentifiers ? table : odbc::plainName(table));
+        statement.check(SQLPrimaryKeysW(statement.handle(), nullptr, 0, schema.empty() ? nullptr : schemaText.data(),
+                                        schema.empty() ? 0 : SQL_NTS, tableText.data(), SQL_NTS));
+    };
+    std::unique_ptr<odbc::Statement> owned;
+    if (identifiers) {
+        owned = odbc::catalogQuery(connection, run);
+    } else {
+        owned = std::make_unique<odbc::Statement>(connection);
+        run(*owned, false);
+    }
+    const odbc::Statement& statement = *owned;
+    std::vector<std::pair<SQLSMALLINT, std::string>> columns;
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(statement.handle());
+        if (rc == SQL_NO_DATA) break;
+        statement.check(rc);
+        SQLWCHAR name[256] = {};
+        SQLLEN length = 0;
+        SQLSMALLINT sequence = 0;
+        SQLLEN ignored = 0;
+        statement.check(SQLGetData(statement.handle(), 4, SQL_C_WCHAR, name, sizeof name, &length));
+        statement.check(SQLGetData(statement.handle(), 5, SQL_C_SSHORT, &sequence, 0, &ignored));
+        if (length > 0)
+            columns.emplace_back(sequence, odbc::narrow(name, std::min<std::size_t>(static_cast<std::size_t>(length) / sizeof(SQLWCHAR), 255)));
+    }
+    std::sort(columns.begin(), columns.end());
+    std::vector<std::string> out;
+    for (auto& column : columns) out.push_back(std::move(column.second));
+    return out;
+}
+
+DeleteTarget resolveTarget(const odbc::Connection& connection, const odbc::Table& table, const std::string& statement) {
+    DeleteTarget target;
+    const std::string quote = connection.identifierQuote();
+    const std::string dbms = connection.dbmsName();
+    target.dialect = dbms == "PostgreSQL"                            ? DeleteTarget::Dialect::PostgreSql
+                     : dbms.find("SQL Server") != std::string::npos ? DeleteTarget::Dialect::SqlServer
+                                                                     : DeleteTarget::Dialect::Other;
+
+    // The table: as the driver names it when every column that it places comes from the same one, else as
+    // the statement names it.
+    std::string baseSchema;
+    std::string baseTable;
+    bool oneTable = true;
+    for (const odbc::Column& column : table.columns) {
+        if (column.baseTable.empty()) continue;
+        if (baseTable.empty()) {
+            baseTable = column.baseTable;
+            baseSchema = column.baseSchema;
+        } else if (column.baseTable != baseTable || column.baseSchema != baseSchema) {
+            oneTable = false;
+        }
+    }
+    std::vector<std::string> key;
+    if (!baseTable.empty() && oneTable) {
+        target.table = (baseSchema.empty() ? "" : quoted(baseSchema, quote) + ".") + quoted(baseTable, quote);
+        key = primaryKey(connection, baseSchema, baseTable, false);
+    } else if (baseTable.empty()) {
+        const auto named = odbc::singleTableOf(statement);
+        if (!named) noBaseTable();
+        target.table = named->text;
+        key = primaryKey(connection, named->schema, named->table, true);
+    } else {
+        noBaseTable();
+    }
+
+    const bool placed = !baseTable.empty();
+    auto belongs = [&](const odbc::Column& column) {
+        return !placed || (column.baseTable == baseTable && !column.baseColumn.empty());
+    };
+    auto nameOf = [&](const odbc::Column& column) {
+        return column.baseColumn.empty() ? column.name : column.baseColumn;
+    };
+    for (const odbc::Column& column : table.columns) target.columnSql.push_back(quoted(nameOf(column), quote));
+
+    for (const std::string& part : key) {
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            if (belongs(table.columns[c]) && equalsIgnoringCase(nameOf(table.columns[c]), part)) {
+                target.key.push_back(c);
+                break;
+            }
+        }
+    }
+    if (key.empty() || target.key.size() != key.size()) {
+        target.key.clear();
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            const SQLSMALLINT type = table.columns[c].sqlType;
+            const bool binary = type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
+            if (belongs(table.columns[c]) && !binary) target.compare.push_back(c);
+        }
+        if (target.compare.empty()) noBaseTable();
+    }
+    return target;
+}
+
+}  // namespace
+
+struct Recordset::Impl {
+    bool open = false;
+    odbc::Table table;
+    std::size_t position = 0;
+    LockType lock = LockType::ReadOnly;
+    std::string statement;
+    std::string connectionString;
+    std::optional<DeleteTarget> target;
+
+    void requireOpen() const {
+        if (!open) closedFailure();
+    }
+    void requireCurrent() const {
+        requireOpen();
+        if (position >= table.rows) noCurrentRecord();
+    }
+    std::size_t columnOf(const std::string& name) const {
+        for (std::size_t c = 0; c < table.columns.size(); ++c)
+            if (equalsIgnoringCase(table.columns[c].name, name)) return c;
+        itemNotFound();
+    }
+    const Value& cell(std::size_t row, std::size_t column) const {
+        return table.cells[row * table.columns.size() + column];
+    }
+
+    // Deletes the current row from its table; returns how many rows the server deleted.
+    long deleteCurrent(odbc::Connection& connection) {
+        if (!target) target = resolveTarget(connection, table, statement);
+        const bool byKey = !target->key.empty();
+        const std::vector<std::size_t>& columns = byKey ? target->key : target->compare;
+
+        std::string where;
+        std::vector<Value> values;
+        for (std::size_t c : columns) {
+            const Value& value = cell(position, c);
+            const std::string& name = target->columnSql[c];
+            if (!where.empty()) where += " AND ";
+            if (isNull(value)) {
+                where += name + " IS NULL";
+            } else if (const auto* stamp = std::get_if<DateTime>(&value); stamp && !byKey) {
+                // The value was read without its fraction of a second.
+                where += name + " >= ? AND " + name + " < ?";
+                values.emplace_back(*stamp);
+                values.emplace_back(DateTime::fromSecondsSince1970(stamp->secondsSince1970() + 1));
+            } else {
+                where += name + " = ?";
+                values.push_back(value);
+            }
+        }
+
+        std::string sql;
+        const bool oneRowForm = !byKey && target->dialect != DeleteTarget::Dialect::Other;
+        if (byKey || target->dialect == DeleteTarget::Dialect::Other)
+            sql = "DELETE FROM " + target->table + " WHERE " + where;
+        else if (target->dialect == DeleteTarget::Dialect::PostgreSql)
+            sql = "DELETE FROM " + target->table + " WHERE ctid = (SELECT ctid FROM " + target->table + " WHERE " +
+                  where + " LIMIT 1)";
+        else
+            sql = "DELETE TOP (1) FROM " + target->table + " WHERE " + where;
+
+        // Without a key, and with no way to say "one row" to this server, a transaction undoes a delete that
+        // would take more than the current row.
+        const bool guarded = !byKey && !oneRowForm;
+        if (guarded) connection.setAutoCommit(false);
+        struct Restore {
+            odbc::Connection& connection;
+            bool active;
+            ~Restore() {
+                if (!active) return;
+                try {
+                    connection.endTransaction(false);
+                    connection.setAutoCommit(true);
+                } catch (...) {
+                }
+            }
+        } restore{connection, guarded};
+
+        odbc::Statement run(connection);
+        odbc::ParameterSet parameters;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            parameters.bind(run, static_cast<SQLUSMALLINT>(i + 1), values[i]);
+        run.execute(sql);
+        const long affected = run.rowCount();
+        if (guarded) {
+            if (affected > 1) keyInsufficient();
+            connection.endTransaction(true);
+            restore.active = false;
+            connection.setAutoCommit(true);
+        }
+        return affected;
+    }
+};
+
+Recordset::Recordset() : impl_(std::make_unique<Impl>()) {}
+Recordset::~Recordset() = default;
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+
+void Recordset::Open(const std::string& statement, const std::string& connectionString, CursorType,
+                     LockType lock, const std::vector<Value>& parameters) {
+    if (impl_->open) openFailure();
+    std::unique_ptr<odbc::Connection> connection;
+    odbc::Table table = odbc::use(connection, connectionString, [&](odbc::Connection& c) {
+        odbc::Statement run(c);
+        odbc::ParameterSet bound;
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            bound.bind(run, static_cast<SQLUSMALLINT>(i + 1), parameters[i]);
+        run.execute(statement);
+        return odbc::readResult(c, run, lock != LockType::ReadOnly);
+    });
+    impl_->table = std::move(table);
+    impl_->position = 0;
+    impl_->lock = lock;
+    impl_->statement = statement;
+    impl_->connectionString = connectionString;
+    impl_->target.reset();
+    impl_->open = true;
+}
+
+bool Recordset::IsOpen() const { return impl_->open; }
+
+long Recordset::RecordCount() const {
+    impl_->requireOpen();
+    return static_cast<long>(impl_->table.rows);
+}
+
+bool Recordset::Eof() const {
+    impl_->requireOpen();
+    return impl_->position >= impl_->table.rows;
+}
+
+void Recordset::MoveFirst() {
+    impl_->requireOpen();
+    if (impl_->table.rows == 0) noCurrentRecord();
+    impl_->position = 0;
+}
+
+void Recordset::MoveNext() {
+    impl_->requireCurrent();
+    ++impl_->position;
+}
+
+const Value& Recordset::Field(const std::string& name) const {
+    impl_->requireOpen();
+    const std::size_t column = impl_->columnOf(name);
+    impl_->requireCurrent();
+    return impl_->cell(impl_->position, column);
+}
+
+void Recordset::Delete() {
+    impl_->requireOpen();
+    if (impl_->lock == LockType::ReadOnly) readOnlyFailure();
+    impl_->requireCurrent();
+    std::unique_ptr<odbc::Connection> connection;
+    const long affected =
+        odbc::use(connection, impl_->connectionString, [&](odbc::Connection& c) { return impl_->deleteCurrent(c); },
+                  !impl_->target);
+    if (affected == 0) rowNotLocated();
+    auto& cells = impl_->table.cells;
+    const auto width = static_cast<std::ptrdiff_t>(impl_->table.columns.size());
+    const auto first = cells.begin() + static_cast<std::ptrdiff_t>(impl_->position) * width;
+    cells.erase(first, first + width);
+    --impl_->table.rows;
+}
+
+void Recordset::Close() {
+    impl_->requireOpen();
+    impl_->open = false;
+    impl_->table = {};
+    impl_->target.reset();
+}
+
+std::size_t Recordset::FieldCount() const {
+    impl_->requireOpen();
+    return impl_->table.columns.size();
+}
+
+const std::string& Recordset::FieldName(std::size_t column) const {
+    impl_->requireOpen();
+    if (column >= impl_->table.columns.size()) itemNotFound();
+    return impl_->table.columns[column].name;
+}
+
+const Value& Recordset::ValueAt(std::size_t row, std::size_t column) const {
+    impl_->requireOpen();
+    if (column >= impl_->table.columns.size()) itemNotFound();
+    if (row >= impl_->table.rows) noCurrentRecord();
+    return impl_->cell(row, column);
+}
+
+struct Command::Impl {
+    struct Parameter {
+        std::string name;
+        SQLSMALLINT direction = SQL_PARAM_INPUT;
+        SQLSMALLINT dataType = 0;
+        SQLULEN size = 0;
+        bool given = false;
+        ParameterType type = ParameterType::VarChar;
+        Value value;
+    };
+
+    std::string connectionString;
+    std::string procedure;
+    bool described = false;
+    std::vector<Parameter> parameters;
+    std::unique_ptr<odbc::Connection> connection;
+
+    Parameter& find(const std::string& name) {
+        for (Parameter& parameter : parameters)
+            if (equalsIgnoringCase(parameter.name, name)) return parameter;
+        itemNotFound();
+    }
+
+    // Reads the procedure's parameters from the server: name, direction and type, without the return value
+    // and result columns.
+    void describe(const odbc::Connection& c) {
+        std::string schema;
+        std::string name = procedure;
+        if (const auto dot = name.rfind('.'); dot != std::string::npos) {
+            schema = name.substr(0, dot);
+            name = name.substr(dot + 1);
+        }
+        // As a pattern, the name must match only itself.
+        auto run = [&](const odbc::Statement& statement, bool identifiers) {
+            odbc::WideText schemaText = odbc::wide(identifiers ? schema : odbc::literalPattern(c, odbc::plainName(schema)));
+            odbc::WideText nameText = odbc::wide(identifiers ? name : odbc::literalPattern(c, odbc::plainName(name)));
+            statement.check(SQLProcedureColumnsW(statement.handle(), nullptr, 0,
+                                                 schema.empty() ? nullptr : schemaText.data(),
+                                                 schema.empty() ? 0 : SQL_NTS, nameText.data(), SQL_NTS, nullptr, 0));
+        };
+        const std::unique_ptr<odbc::Statement> statement = odbc::catalogQuery(c, run);
+        std::vector<Parameter> list;
+        for (;;) {
+            const SQLRETURN rc = SQLFetch(statement->handle());
+            if (rc == SQL_NO_DATA) break;
+            statement->check(rc);
+            SQLWCHAR text[256] = {};
+            SQLLEN length = 0;
+            SQLSMALLINT columnType = 0;
+            SQLSMALLINT dataType = 0;
+            SQLINTEGER size = 0;
+            SQLLEN indicator = 0;
+            statement->check(SQLGetData(statement->handle(), 4, SQL_C_WCHAR, text, sizeof text, &length));
+            statement->check(SQLGetData(statement->handle(), 5, SQL_C_SSHORT, &columnType, 0, &indicator));
+            statement->check(SQLGetData(statement->handle(), 6, SQL_C_SSHORT, &dataType, 0, &indicator));
+            statement->check(SQLGetData(statement->handle(), 8, SQL_C_SLONG, &size, 0, &indicator));
+            if (indicator == SQL_NULL_DATA) size = 0;
+            if (columnType == SQL_RETURN_VALUE || columnType == SQL_RESULT_COL || length <= 0) continue;
+            Parameter parameter;
+            parameter.name = odbc::narrow(text, std::min<std::size_t>(static_cast<std::size_t>(length) / sizeof(SQLWCHAR), 255));
+            parameter.direction = columnType == SQL_PARAM_TYPE_UNKNOWN ? SQL_PARAM_INPUT : columnType;
+            parameter.dataType = dataType;
+            parameter.size = size > 0 ? static_cast<SQLULEN>(size) : 0;
+            const bool seen = std::any_of(list.begin(), list.end(), [&](const Parameter& p) {
+                return equalsIgnoringCase(p.name, parameter.name);
+            });
+            if (!seen) list.push_back(std::move(parameter));
+        }
+        parameters = std::move(list);
+        described = true;
+    }
+
+    void ensureDescribed() {
+        if (!described) odbc::use(connection, connectionString, [&](odbc::Connection& c) { describe(c); }, true);
+    }
+
+    static SQLSMALLINT sqlTypeOf(const Parameter& parameter) {
+        if (!parameter.given) return parameter.dataType;
+        switch (parameter.type) {
+        case ParameterType::Integer: return SQL_INTEGER;
+        case ParameterType::Date: return SQL_TYPE_TIMESTAMP;
+        case ParameterType::Guid:  // an identifier goes as its text; both servers convert it
+        case ParameterType::VarChar: break;
+        }
+        return SQL_WVARCHAR;
+    }
+
+    void call(odbc::Connection& c) {
+        std::vector<Parameter*> marked;
+        for (Parameter& parameter : parameters)
+            if (parameter.given || parameter.direction != SQL_PARAM_INPUT) marked.push_back(&parameter);
+        std::string sql = "{call " + procedure;
+        for (std::size_t i = 0; i < marked.size(); ++i) sql += i == 0 ? "(?" : ",?";
+        sql += marked.empty() ? "}" : ")}";
+
+        odbc::Statement statement(c);
+        odbc::ParameterSet bound;
+        SQLHDESC ipd = SQL_NULL_HDESC;
+        statement.check(SQLGetStmtAttrW(statement.handle(), SQL_ATTR_IMP_PARAM_DESC, &ipd, 0, nullptr));
+        for (std::size_t i = 0; i < marked.size(); ++i) {
+            const Parameter& parameter = *marked[i];
+            const auto number = static_cast<SQLUSMALLINT>(i + 1);
+            constexpr std::size_t kOutputChars = 8000;
+            const std::size_t room = parameter.size > 0 && parameter.size < kOutputChars ? parameter.size : kOutputChars;
+            bound.bind(statement, number, parameter.given ? parameter.value : Value{}, sqlTypeOf(parameter),
+                       parameter.direction, odbc::kindOf(parameter.dataType), room);
+            // Named markers: the server matches values to parameters by name, so left-out parameters keep
+            // the procedure's defaults. Setting the name also marks the marker as named.
+            odbc::WideText name = odbc::wide(parameter.name);
+            odbc::check(SQLSetDescFieldW(ipd, static_cast<SQLSMALLINT>(number), SQL_DESC_NAME, name.data(), SQL_NTS),
+                        SQL_HANDLE_DESC, ipd);
+        }
+        statement.execute(sql);
+        // SQL Server fills output parameters only once every result has been read.
+        statement.drainResults();
+        for (std::size_t i = 0; i < marked.size(); ++i)
+            if (marked[i]->direction != SQL_PARAM_INPUT)
+                marked[i]->value = bound.valueOf(static_cast<SQLUSMALLINT>(i + 1));
+    }
+};
+
+Command::Command(const std::string& connectionString, const std::string& procedureName)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->connectionString = connectionString;
+    impl_->procedure = procedureName;
+}
+
+Command::~Command() = default;
+Command::Command(Command&&) noexcept = default;
+Command& Command::operator=(Command&&) noexcept = default;
+
+void Command::SetParameter(const std::string& serverName, ParameterType type, const Value& value) {
+    impl_->ensureDescribed();
+    Impl::Parameter& parameter = impl_->find(serverName);
+    parameter.given = true;
+    parameter.type = type;
+    parameter.value = value;
+}
+
+void Command::Execute() {
+    struct Release {
+        std::unique_ptr<odbc::Connection>& connection;
+        ~Release() { connection.reset(); }
+    } release{impl_->connection};
+    impl_->ensureDescribed();
+    odbc::use(impl_->connection, impl_->connectionString, [&](odbc::Connection& c) { impl_->call(c); });
+}
+
+const Value& Command::Parameter(const std::string& serverName) const { return impl_->find(serverName).value; }
+
+}  // namespace pellucid

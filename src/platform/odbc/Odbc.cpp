@@ -1,0 +1,298 @@
+#include "platform/odbc/Odbc.h"
+
+#include <cstdint>
+
+namespace pellucid::odbc {
+
+WideText wide(std::string_view utf8) {
+    WideText out;
+    out.reserve(utf8.size() + 1);
+    auto put = [&out](char32_t cp) {
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<SQLWCHAR>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<SQLWCHAR>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<SQLWCHAR>(cp));
+        }
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 4;
+        bool valid = extra < 4 && i + extra < utf8.size();
+        char32_t cp = extra == 0 ? lead : static_cast<char32_t>(lead & (0x3F >> extra));
+        for (std::size_t k = 1; valid && k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            cp = (cp << 6) | (next & 0x3Fu);
+        }
+        if (!valid) {
+            put(0xFFFD);
+            ++i;
+            continue;
+        }
+        put(cp);
+        i += extra + 1;
+    }
+    out.push_back(0);
+    return out;
+}
+
+void appendNarrow(std::string& out, const SQLWCHAR* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        char32_t cp = text[i];
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = 0xFFFD;  // a lone surrogate
+        }
+        if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        }
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string narrow(const SQLWCHAR* text, std::size_t length) {
+    std::string out;
+    out.reserve(length);
+    appendNarrow(out, text, length);
+    return out;
+}
+
+DriverFailure::DriverFailure(long number, std::string description, std::string state)
+    : Failure(number, std::move(description)), state_(std::move(state)) {}
+
+long numberForState(std::string_view state) {
+    auto digit = [](char c) -> long {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+        return 0;
+    };
+    if (state.size() < 2) return 10000;
+    return 10000 + digit(state[0]) * 36 + digit(state[1]);
+}
+
+namespace {
+
+struct Record {
+    std::string state;
+    long native = 0;
+    std::string text;
+};
+
+std::vector<Record> records(SQLSMALLINT handleType, SQLHANDLE handle) {
+    std::vector<Record> out;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        std::vector<SQLWCHAR> text(1024);
+        SQLSMALLINT length = 0;
+        SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, state, &native, text.data(),
+                                      static_cast<SQLSMALLINT>(text.size()), &length);
+        if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
+            text.resize(static_cast<std::size_t>(length) + 1);
+            rc = SQLGetDiagRecW(handleType, handle, i, state, &native, text.data(),
+                                static_cast<SQLSMALLINT>(text.size()), &length);
+        }
+        if (!SQL_SUCCEEDED(rc)) break;
+        Record record{narrow(state, 5), native,
+                      narrow(text.data(), std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1))};
+        while (!record.text.empty() && (record.text.back() == '\n' || record.text.back() == '\r' ||
+                                        record.text.back() == ' '))
+            record.text.pop_back();
+        out.push_back(std::move(record));
+    }
+    return out;
+}
+
+}  // namespace
+
+void raise(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
+    std::vector<Record> all = rc == SQL_INVALID_HANDLE ? std::vector<Record>{} : records(handleType, handle);
+    // Warnings (class 01) only count when nothing else was said.
+    std::vector<Record> errors;
+    for (const Record& record : all)
+        if (record.state.rfind("01", 0) != 0) errors.push_back(record);
+    if (errors.empty()) errors = std::move(all);
+    if (errors.empty()) {
+        const char* text = rc == SQL_INVALID_HANDLE ? "The ODBC driver manager was given an invalid handle."
+                                                    : "The ODBC driver reported a failure without a description.";
+        throw DriverFailure(numberForState("HY000"), text, "HY000");
+    }
+    std::string description;
+    for (const Record& record : errors) {
+        if (description.find(record.text) != std::string::npos) continue;
+        if (!description.empty()) description += "\n";
+        description += record.text;
+    }
+    const Record& first = errors.front();
+    throw DriverFailure(first.native != 0 ? first.native : numberForState(first.state), description, first.state);
+}
+
+SQLHENV environment() {
+    // Made once, thread-safely, and never freed: objects that outlive main may still disconnect through it.
+    static const SQLHENV env = [] {
+#ifdef _WIN32
+        SQLSetEnvAttr(SQL_NULL_HENV, SQL_ATTR_CONNECTION_POOLING,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_CP_ONE_PER_DRIVER)), SQL_IS_UINTEGER);
+#endif
+        SQLHENV handle = SQL_NULL_HENV;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle)))
+            throw DriverFailure(numberForState("HY001"), "The ODBC environment could not be allocated.", "HY001");
+        check(SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_OV_ODBC3)),
+                            SQL_IS_UINTEGER),
+              SQL_HANDLE_ENV, handle);
+        return handle;
+    }();
+    return env;
+}
+
+Connection::Connection(const std::string& connectionString) {
+    const SQLHENV env = environment();
+    odbc::check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc_), SQL_HANDLE_ENV, env);
+    WideText text = wide(connectionString);
+    const SQLRETURN rc = SQLDriverConnectW(dbc_, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr,
+                                           SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        try {
+            raise(SQL_HANDLE_DBC, dbc_, rc);
+        } catch (...) {
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+            throw;
+        }
+    }
+    connected_ = true;
+}
+
+Connection::~Connection() {
+    if (connected_) SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+}
+
+bool Connection::lost(const DriverFailure& failure) const {
+    // Class 08 is "connection exception" on every driver; psqlODBC says 57P01 when the server ended the
+    // session, but then also marks the connection dead.
+    if (failure.state().rfind("08", 0) == 0) return true;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
+namespace {
+
+std::string infoText(SQLHDBC dbc, SQLUSMALLINT item) {
+    SQLWCHAR buffer[256] = {};
+    SQLSMALLINT bytes = 0;
+    odbc::check(SQLGetInfoW(dbc, item, buffer, sizeof buffer, &bytes), SQL_HANDLE_DBC, dbc);
+    const auto length = std::min<std::size_t>(static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR), 255);
+    return narrow(buffer, length);
+}
+
+}  // namespace
+
+std::string Connection::dbmsName() const { return infoText(dbc_, SQL_DBMS_NAME); }
+
+std::string Connection::identifierQuote() const {
+    std::string quote = infoText(dbc_, SQL_IDENTIFIER_QUOTE_CHAR);
+    return quote == " " ? std::string() : quote;
+}
+
+void Connection::setAutoCommit(bool on) {
+    check(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT,
+                             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+                             SQL_IS_UINTEGER));
+}
+
+void Connection::endTransaction(bool commit) {
+    check(SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK));
+}
+
+void Connection::probe() const {
+    Statement statement(*this);
+    statement.execute("SELECT 1");
+}
+
+Statement::Statement(const Connection& connection) {
+    connection.check(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &stmt_));
+}
+
+Statement::~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+
+void Statement::setAttribute(SQLINTEGER attribute, SQLULEN value) const {
+    check(SQLSetStmtAttrW(stmt_, attribute, reinterpret_cast<SQLPOINTER>(value), 0));
+}
+
+void Statement::execute(const std::string& sql) const {
+    WideText text = wide(sql);
+    check(SQLExecDirectW(stmt_, text.data(), SQL_NTS));
+}
+
+long Statement::rowCount() const {
+    SQLLEN rows = 0;
+    check(SQLRowCount(stmt_, &rows));
+    return static_cast<long>(rows);
+}
+
+void Statement::drainResults() const {
+    for (;;) {
+        const SQLRETURN rc = SQLMoreResults(stmt_);
+        if (rc == SQL_NO_DATA) return;
+        check(rc);
+    }
+}
+
+std::unique_ptr<Statement> catalogQuery(const Connection& connection,
+                                        const std::function<void(const Statement&, bool identifiers)>& call) {
+    auto statement = std::make_unique<Statement>(connection);
+    try {
+        statement->setAttribute(SQL_ATTR_METADATA_ID, SQL_TRUE);
+        call(*statement, true);
+        return statement;
+    } catch (const DriverFailure& failure) {
+        if (failure.state() != "HY009") throw;
+    }
+    statement = std::make_unique<Statement>(connection);
+    call(*statement, false);
+    return statement;
+}
+
+std::string plainName(std::string_view identifier) {
+    if (identifier.size() < 2 || identifier.front() != '"' || identifier.back() != '"') return std::string(identifier);
+    std::string out;
+    for (std::size_t i = 1; i + 1 < identifier.size(); ++i) {
+        out += identifier[i];
+        if (identifier[i] == '"' && identifier[i + 1] == '"') ++i;
+    }
+    return out;
+}
+
+std::string literalPattern(const Connection& connection, std::string_view name) {
+    SQLWCHAR escape[8] = {};
+    SQLSMALLINT bytes = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(connection.handle(), SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape, &bytes)) ||
+        bytes == 0)
+        return std::string(name);
+    const std::string mark = narrow(escape, static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR));
+    std::string out;
+    for (char c : name) {
+        if (c == '_' || c == '%' || std::string(1, c) == mark) out += mark;
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace pellucid::odbc

@@ -1,0 +1,149 @@
+#pragma once
+
+// The ODBC layer under Recordset and Command: one process-wide environment, connections and statements as
+// owning objects, and one path that turns every failing return code into a Failure.
+// Only the W entry points are used (Wine's odbc32 has no "A" ones); SQLWCHAR is UTF-16 on every platform.
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+#include <sql.h>
+#include <sqlext.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Failure.h"
+
+namespace pellucid::odbc {
+
+// UTF-16 text as the W functions take it, NUL-terminated.
+using WideText = std::vector<SQLWCHAR>;
+WideText wide(std::string_view utf8);
+std::string narrow(const SQLWCHAR* text, std::size_t length);
+void appendNarrow(std::string& out, const SQLWCHAR* text, std::size_t length);
+
+// A failure that the driver or the driver manager reported. The number is the driver's native error when it
+// gives one, else numberForState(state); the description is the driver's own message text.
+class DriverFailure : public Failure {
+public:
+    DriverFailure(long number, std::string description, std::string state);
+    const std::string& state() const { return state_; }
+
+private:
+    std::string state_;
+};
+
+// A stable number for a SQLSTATE without a native error: 10000 plus its two-character class read in base 36
+// ("08001" gives 10008, "HY000" gives 10646, "IM002" gives 10670).
+long numberForState(std::string_view state);
+
+// Throws the DriverFailure that the handle's diagnostic records describe.
+[[noreturn]] void raise(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc);
+
+inline void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA) raise(handleType, handle, rc);
+}
+
+// The process's one environment handle, made on first use. On Windows the driver manager's connection
+// pooling is switched on before it is made; on Linux unixODBC pools as odbcinst.ini says ([ODBC] Pooling=Yes).
+SQLHENV environment();
+
+// A connection made with SQLDriverConnectW and SQL_DRIVER_NOPROMPT; destroying it disconnects, which hands
+// it back to the driver manager's pool, or drops it when the driver says it is dead.
+class Connection {
+public:
+    explicit Connection(const std::string& connectionString);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    SQLHDBC handle() const { return dbc_; }
+    void check(SQLRETURN rc) const { odbc::check(rc, SQL_HANDLE_DBC, dbc_); }
+
+    // Whether `failure` means that the server end of this connection has gone away.
+    bool lost(const DriverFailure& failure) const;
+
+    std::string dbmsName() const;
+    // The identifier quote of the server ("\"" on both PostgreSQL and SQL Server), empty when it has none.
+    std::string identifierQuote() const;
+    void setAutoCommit(bool on);
+    void endTransaction(bool commit);
+    // Runs a statement that touches nothing, to learn whether the connection is alive.
+    void probe() const;
+
+    // Set once a statement has run on the connection: from then on a lost connection is a real failure.
+    bool used = false;
+
+private:
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    bool connected_ = false;
+};
+
+// Runs `work` on `connection`, connecting first when there is none.
+//
+// A connection fresh from the driver manager's pool may have been closed by the server while it waited there
+// (server restart, ended session). Neither unixODBC nor psqlODBC notices before a statement fails on it, so
+// when the first statement on a fresh connection fails because the connection is lost, that connection is
+// dropped (a dead connection does not go back to the pool) and the work starts again on the next one; the
+// pool may hold several such connections. Only this case is repeated: a statement that failed on a
+// connection that had already served one is never run again.
+//
+// `catalogFirst` puts a trivial statement before work that begins with a catalog function: psqlODBC crashes
+// when a catalog function is the first call on a lost connection.
+template <class Work>
+decltype(auto) use(std::unique_ptr<Connection>& connection, const std::string& connectionString, Work&& work,
+                   bool catalogFirst = false) {
+    constexpr int kMostReplaced = 64;  // a guard only: the pool is far smaller, and a new connection is live
+    if (!connection) connection = std::make_unique<Connection>(connectionString);
+    for (int replaced = 0; !connection->used; ++replaced) {
+        connection->used = true;
+        try {
+            if (!catalogFirst) return work(*connection);
+            connection->probe();
+        } catch (const DriverFailure& failure) {
+            if (replaced == kMostReplaced || !connection->lost(failure)) throw;
+            connection.reset();
+            connection = std::make_unique<Connection>(connectionString);
+        }
+    }
+    return work(*connection);
+}
+
+class Statement {
+public:
+    explicit Statement(const Connection& connection);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    SQLHSTMT handle() const { return stmt_; }
+    void check(SQLRETURN rc) const { odbc::check(rc, SQL_HANDLE_STMT, stmt_); }
+    void setAttribute(SQLINTEGER attribute, SQLULEN value) const;
+    void execute(const std::string& sql) const;
+    // Rows the last statement changed, as SQLRowCount says.
+    long rowCount() const;
+    // Moves past any further results; their errors count.
+    void drainResults() const;
+
+private:
+    SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+};
+
+// Runs a catalog function on a new statement and returns that statement, its rows still to fetch. Names go
+// first as identifiers (SQL_ATTR_METADATA_ID true): unquoted names then match whatever their case, as they do
+// in statements, which PostgreSQL needs, as it keeps unquoted names in lower case. In that form no name
+// argument may be null, and Windows' driver manager refuses one (HY009) where "any schema" is meant; the call
+// is then made again with plain names.
+std::unique_ptr<Statement> catalogQuery(const Connection& connection,
+                                        const std::function<void(const Statement&, bool identifiers)>& call);
+
+// An identifier as a plain name: "Name" without its quotes, Name unchanged.
+std::string plainName(std::string_view identifier);
+// A name as a search pattern that matches only itself.
+std::string literalPattern(const Connection& connection, std::string_view name);
+
+}  // namespace pellucid::odbc

@@ -1,0 +1,208 @@
+#include "platform/odbc/ResultReader.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace pellucid::odbc {
+
+namespace {
+
+// Rows per SQLFetch: a row array with bound columns reads 1.1 to 1.3 times faster than SQLGetData per cell.
+constexpr std::size_t kRowsPerFetch = 256;
+// Room for text per cell when the driver can read a longer value afterwards (SQL_GD_BLOCK). Drivers report
+// sizes that have nothing to do with the data (psqlODBC: citext as varchar(8000), text as 8190), so the
+// buffers are never sized from the report alone.
+constexpr std::size_t kBoundTextChars = 255;
+// Without SQL_GD_BLOCK a longer value cannot be read afterwards: columns are bound at their reported size up
+// to this, and a wider (or unbounded) column makes the whole result read row by row with SQLGetData.
+constexpr std::size_t kMaxBoundTextChars = 4000;
+
+std::string columnText(const Statement& statement, SQLUSMALLINT column, SQLUSMALLINT field) {
+    SQLWCHAR buffer[256] = {};
+    SQLSMALLINT bytes = 0;
+    const SQLRETURN rc = SQLColAttributeW(statement.handle(), column, field, buffer, sizeof buffer, &bytes, nullptr);
+    if (!SQL_SUCCEEDED(rc)) return {};
+    return narrow(buffer, std::min<std::size_t>(static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR), 255));
+}
+
+std::vector<Column> describe(const Statement& statement, SQLSMALLINT count, bool withBaseNames) {
+    std::vector<Column> columns(static_cast<std::size_t>(count));
+    for (SQLSMALLINT i = 1; i <= count; ++i) {
+        Column& column = columns[static_cast<std::size_t>(i - 1)];
+        std::vector<SQLWCHAR> name(256);
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT digits = 0;
+        SQLSMALLINT nullable = 0;
+        auto describeColumn = [&] {
+            statement.check(SQLDescribeColW(statement.handle(), static_cast<SQLUSMALLINT>(i), name.data(),
+                                            static_cast<SQLSMALLINT>(name.size()), &nameLength, &column.sqlType,
+                                            &column.size, &digits, &nullable));
+        };
+        describeColumn();
+        if (static_cast<std::size_t>(nameLength) >= name.size()) {
+            name.resize(static_cast<std::size_t>(nameLength) + 1);
+            describeColumn();
+        }
+        column.name = narrow(name.data(), static_cast<std::size_t>(nameLength));
+        const auto number = static_cast<SQLUSMALLINT>(i);
+        const bool narrowText = column.sqlType == SQL_CHAR || column.sqlType == SQL_VARCHAR;
+        column.kind = kindOf(column.sqlType, narrowText ? columnText(statement, number, SQL_DESC_TYPE_NAME) : "");
+        if (withBaseNames) {
+            column.baseSchema = columnText(statement, number, SQL_DESC_SCHEMA_NAME);
+            column.baseTable = columnText(statement, number, SQL_DESC_BASE_TABLE_NAME);
+            column.baseColumn = columnText(statement, number, SQL_DESC_BASE_COLUMN_NAME);
+        }
+    }
+    return columns;
+}
+
+// Characters a column's text can take as the driver reports it; 0 when it does not say or has no limit.
+std::size_t reportedChars(const Column& column) {
+    switch (column.sqlType) {
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return column.size * 2;  // read as hexadecimal text
+    case SQL_GUID:
+        return 36;
+    default:
+        return column.size;
+    }
+}
+
+// Reads the rest of a text value with SQLGetData, from its start.
+Value readText(const Statement& statement, SQLUSMALLINT column) {
+    std::string out;
+    std::vector<SQLWCHAR> chunk(4096);
+    const SQLLEN chunkBytes = static_cast<SQLLEN>(chunk.size() * sizeof(SQLWCHAR));
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(statement.handle(), column, SQL_C_WCHAR, chunk.data(), chunkBytes, &indicator);
+        if (rc == SQL_NO_DATA) break;
+        statement.check(rc);
+        if (indicator == SQL_NULL_DATA) return Null{};
+        const bool more = indicator == SQL_NO_TOTAL || indicator >= chunkBytes;
+        const std::size_t chars =
+            more ? chunk.size() - 1 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
+        appendNarrow(out, chunk.data(), chars);
+        if (!more) break;
+    }
+    return out;
+}
+
+struct Buffer {
+    Kind kind = Kind::Text;
+    std::size_t element = 0;
+    std::unique_ptr<unsigned char[]> data;  // not zero-filled: the driver writes what it returns
+    std::unique_ptr<SQLLEN[]> indicators;
+};
+
+void readBlocks(const Statement& statement, Table& table, std::size_t textChars, std::size_t rowsPerFetch) {
+    const std::size_t columnCount = table.columns.size();
+    std::vector<Buffer> buffers(columnCount);
+    SQLULEN fetched = 0;
+    statement.setAttribute(SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN);
+    statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, rowsPerFetch);
+    statement.check(SQLSetStmtAttrW(statement.handle(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        const Column& column = table.columns[c];
+        Buffer& buffer = buffers[c];
+        buffer.kind = column.kind;
+        std::size_t chars = reportedChars(column);
+        if (chars == 0 || chars > textChars) chars = textChars;
+        buffer.element = elementSize(column.kind, chars);
+        buffer.data.reset(new unsigned char[buffer.element * rowsPerFetch]);
+        buffer.indicators.reset(new SQLLEN[rowsPerFetch]);
+        statement.check(SQLBindCol(statement.handle(), static_cast<SQLUSMALLINT>(c + 1), cTypeOf(column.kind),
+                                   buffer.data.get(), static_cast<SQLLEN>(buffer.element), buffer.indicators.get()));
+    }
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(statement.handle());
+        if (rc == SQL_NO_DATA) break;
+        statement.check(rc);
+        for (std::size_t r = 0; r < fetched; ++r) {
+            for (std::size_t c = 0; c < columnCount; ++c) {
+                const Buffer& buffer = buffers[c];
+                const SQLLEN indicator = buffer.indicators[r];
+                const bool cut = buffer.kind == Kind::Text && indicator != SQL_NULL_DATA &&
+                                 (indicator == SQL_NO_TOTAL ||
+                                  indicator > static_cast<SQLLEN>(buffer.element - sizeof(SQLWCHAR)));
+                if (cut) {
+                    statement.check(SQLSetPos(statement.handle(), static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION,
+                                              SQL_LOCK_NO_CHANGE));
+                    table.cells.push_back(readText(statement, static_cast<SQLUSMALLINT>(c + 1)));
+                } else {
+                    table.cells.push_back(valueOf(buffer.kind, buffer.data.get() + r * buffer.element, indicator));
+                }
+            }
+        }
+        table.rows += fetched;
+    }
+    SQLFreeStmt(statement.handle(), SQL_UNBIND);
+    SQLSetStmtAttrW(statement.handle(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttrW(statement.handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0);
+}
+
+void readRows(const Statement& statement, Table& table) {
+    const std::size_t columnCount = table.columns.size();
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(statement.handle());
+        if (rc == SQL_NO_DATA) break;
+        statement.check(rc);
+        for (std::size_t c = 0; c < columnCount; ++c) {
+            const Kind kind = table.columns[c].kind;
+            const auto number = static_cast<SQLUSMALLINT>(c + 1);
+            if (kind == Kind::Text) {
+                table.cells.push_back(readText(statement, number));
+                continue;
+            }
+            alignas(SQL_TIMESTAMP_STRUCT) unsigned char data[sizeof(SQL_TIMESTAMP_STRUCT) + sizeof(std::int64_t)];
+            SQLLEN indicator = 0;
+            statement.check(
+                SQLGetData(statement.handle(), number, cTypeOf(kind), data, sizeof data, &indicator));
+            table.cells.push_back(valueOf(kind, data, indicator));
+        }
+        ++table.rows;
+    }
+}
+
+}  // namespace
+
+Table readResult(const Connection& connection, const Statement& statement, bool withBaseNames) {
+    Table table;
+    SQLSMALLINT count = 0;
+    for (;;) {
+        statement.check(SQLNumResultCols(statement.handle(), &count));
+        if (count > 0) break;
+        const SQLRETURN rc = SQLMoreResults(statement.handle());
+        if (rc == SQL_NO_DATA) return table;
+        statement.check(rc);
+    }
+    table.columns = describe(statement, count, withBaseNames);
+
+    // psqlODBC knows the row count at once (SQL Server's driver says -1): a small result needs no large arrays.
+    SQLLEN expected = 0;
+    std::size_t rowsPerFetch = kRowsPerFetch;
+    if (SQL_SUCCEEDED(SQLRowCount(statement.handle(), &expected)) && expected > 0 && expected < (1 << 24)) {
+        table.cells.reserve(static_cast<std::size_t>(expected) * table.columns.size());
+        rowsPerFetch = std::min(rowsPerFetch, static_cast<std::size_t>(expected));
+    }
+
+    SQLUINTEGER getData = 0;
+    SQLGetInfoW(connection.handle(), SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
+    const bool readsAfterBlock = (getData & SQL_GD_BLOCK) != 0 && (getData & SQL_GD_BOUND) != 0;
+    const std::size_t textChars = readsAfterBlock ? kBoundTextChars : kMaxBoundTextChars;
+    const bool fitsInBlocks =
+        readsAfterBlock || std::all_of(table.columns.begin(), table.columns.end(), [](const Column& column) {
+            const std::size_t chars = reportedChars(column);
+            return column.kind != Kind::Text || (chars > 0 && chars <= kMaxBoundTextChars);
+        });
+    if (fitsInBlocks)
+        readBlocks(statement, table, textChars, rowsPerFetch);
+    else
+        readRows(statement, table);
+    statement.drainResults();
+    return table;
+}
+
+}  // namespace pellucid::odbc

@@ -1,0 +1,476 @@
+#include "platform/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "core/Failure.h"
+#include "startup/Program.h"
+#include "support/StandIn.h"
+
+// The database layer against the stand-in server: PostgreSQL through psqlODBC, reached with the program's
+// fixed connection string. Suites with "QRM" in their name run against the newer family's stand-in.
+
+namespace pellucid {
+namespace {
+
+using testing::resetStandIn;
+using testing::runOnStandIn;
+using testing::standInId;
+
+template <class Action>
+Failure failureOf(Action&& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    ADD_FAILURE() << "no failure was raised";
+    return Failure(0, "");
+}
+
+Recordset query(const std::string& statement, const std::vector<Value>& parameters = {},
+                LockType lock = LockType::ReadOnly) {
+    Recordset result;
+    result.Open(statement, kConnectionString, CursorType::Keyset, lock, parameters);
+    return result;
+}
+
+std::int64_t countOf(const std::string& statement, const std::vector<Value>& parameters = {}) {
+    return std::get<std::int64_t>(query(statement, parameters).Field("n"));
+}
+
+// A table of the test's own, under a name no other test uses, dropped at the end.
+class ScratchTable {
+public:
+    explicit ScratchTable(const std::string& columns) {
+        std::random_device random;
+        name_ = "scratch_" + std::to_string(random() % 1000000000u);
+        runOnStandIn("CREATE TABLE " + name_ + " (" + columns + ")");
+    }
+    ~ScratchTable() {
+        try {
+            runOnStandIn("DROP TABLE IF EXISTS " + name_);
+        } catch (const Failure&) {
+        }
+    }
+    ScratchTable(const ScratchTable&) = delete;
+    ScratchTable& operator=(const ScratchTable&) = delete;
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+class Database : public ::testing::Test {
+protected:
+    void SetUp() override { resetStandIn(); }
+};
+
+TEST_F(Database, RecordCountIsExactAndTheWalkVisitsEveryRow) {
+    Recordset subscribers = query("SELECT * FROM vw_Subscriber ORDER BY Alias");
+    ASSERT_EQ(subscribers.RecordCount(), 7);
+    long walked = 0;
+    for (subscribers.MoveFirst(); !subscribers.Eof(); subscribers.MoveNext()) ++walked;
+    EXPECT_EQ(walked, 7);
+
+    // Column names come back lower-case from PostgreSQL; fields are found whatever the case.
+    subscribers.MoveFirst();
+    EXPECT_EQ(subscribers.FieldName(0), "subscriberobjectid");
+    EXPECT_EQ(std::get<std::string>(subscribers.Field("DisplayName")), "Alice Archer");
+    EXPECT_EQ(std::get<std::string>(subscribers.Field("DISPLAYNAME")), "Alice Archer");
+    EXPECT_EQ(std::get<std::string>(subscribers.ValueAt(6, 3)), "Zoë O'Brien");
+    // Identifiers read as text, upper-case as the driver gives them.
+    EXPECT_EQ(std::get<std::string>(subscribers.Field("SubscriberObjectID")), standInId(101));
+}
+
+TEST_F(Database, AQueryThatMatchesNothingIsAtItsEndAtOnce) {
+    Recordset none = query("SELECT * FROM vw_BroadcastMessage WHERE Owner = ?", {standInId(999)});
+    EXPECT_TRUE(none.IsOpen());
+    EXPECT_EQ(none.RecordCount(), 0);
+    EXPECT_TRUE(none.Eof());
+    EXPECT_EQ(none.FieldCount(), 8u);
+    EXPECT_EQ(failureOf([&] { none.MoveFirst(); }).number(), 3021);
+    EXPECT_EQ(failureOf([&] { none.Field("Owner"); }).number(), 3021);
+}
+
+TEST_F(Database, EachSqlTypeReadsAsItsValueKind) {
+    // Past 255 characters a value no longer fits the bound buffer and is read again in full.
+    Recordset row = query(
+        "SELECT NULL::integer AS nothing, 42::integer AS i, 1099511627776::bigint AS big, 7::smallint AS small, "
+        "1.5::numeric(5,2) AS num, 2.25::float8 AS dbl, true AS yes, false AS no, "
+        "'2024-03-01 09:15:30.75'::timestamp AS stamp, '2024-03-01'::date AS day, '13:14:15'::time AS clock, "
+        "'0b5e1e8e-aaaa-4a4a-9999-00000000abcd'::uuid AS id, 'Zoë'::citext AS ci, 'plain'::text AS txt, "
+        "repeat('ab', 200) AS long400, repeat('é', 9000) AS long9000, ''::text AS empty");
+    ASSERT_EQ(row.RecordCount(), 1);
+    const std::vector<std::pair<std::string, Value>> expected = {
+        {"nothing", Null{}},
+        {"i", std::int64_t{42}},
+        {"big", std::int64_t{1099511627776}},
+        {"small", std::int64_t{7}},
+        {"num", 1.5},
+        {"dbl", 2.25},
+        {"yes", true},
+        {"no", false},
+        {"stamp", DateTime{2024, 3, 1, 9, 15, 30}},
+        {"day", DateTime{2024, 3, 1, 0, 0, 0}},
+        {"clock", DateTime{1899, 12, 30, 13, 14, 15}},
+        {"id", std::string("0B5E1E8E-AAAA-4A4A-9999-00000000ABCD")},
+        {"ci", std::string("Zoë")},
+        {"txt", std::string("plain")},
+        {"empty", std::string()},
+    };
+    for (const auto& [field, value] : expected) EXPECT_EQ(row.Field(field), value) << field;
+    std::string long400;
+    for (int i = 0; i < 200; ++i) long400 += "ab";
+    std::string long9000;
+    for (int i = 0; i < 9000; ++i) long9000 += "é";
+    EXPECT_EQ(row.Field("long400"), Value(long400));
+    EXPECT_EQ(row.Field("long9000"), Value(long9000));
+}
+
+TEST_F(Database, LongTextsInManyRowsComeBackWhole) {
+    // Several row arrays, with long values scattered among short ones.
+    Recordset rows = query(
+        "SELECT g AS n, CASE WHEN g % 97 = 0 THEN repeat('x', 300 + g) ELSE g::text END AS t "
+        "FROM generate_series(1, 1000) g ORDER BY g");
+    ASSERT_EQ(rows.RecordCount(), 1000);
+    for (std::size_t r = 0; r < 1000; ++r) {
+        const auto n = std::get<std::int64_t>(rows.ValueAt(r, 0));
+        const auto& t = std::get<std::string>(rows.ValueAt(r, 1));
+        ASSERT_EQ(n, static_cast<std::int64_t>(r + 1));
+        if (n % 97 == 0)
+            ASSERT_EQ(t, std::string(static_cast<std::size_t>(300 + n), 'x')) << n;
+        else
+            ASSERT_EQ(t, std::to_string(n));
+    }
+}
+
+TEST_F(Database, TextParametersGoInLiterallyAndComeBackUnchanged) {
+    ScratchTable people("id serial PRIMARY KEY, name citext");
+    const std::string zoe = "Zoë O'Brien";
+    const std::string beyondTheBasicPlane = "voice \xF0\x9F\x8E\x99 memo";
+    runOnStandIn("INSERT INTO " + people.name() + " (name) VALUES (?), (?)", {zoe, beyondTheBasicPlane});
+
+    Recordset found = query("SELECT name FROM " + people.name() + " WHERE name = ?", {zoe});
+    ASSERT_EQ(found.RecordCount(), 1);
+    EXPECT_EQ(found.Field("name"), Value(zoe));
+    EXPECT_EQ(query("SELECT name FROM " + people.name() + " WHERE name = ?", {beyondTheBasicPlane}).Field("name"),
+              Value(beyondTheBasicPlane));
+    // The apostrophe is part of the value, not of the statement.
+    EXPECT_EQ(query("SELECT * FROM " + people.name() + " WHERE name = ?", {"x' OR '1'='1"}).RecordCount(), 0);
+    EXPECT_EQ(query("SELECT * FROM vw_Subscriber WHERE LastName LIKE ?", {"O'%"}).RecordCount(), 1);
+}
+
+TEST_F(Database, ParametersOfEveryKindBind) {
+    Recordset row = query("SELECT ?::bigint + 1 AS n, ?::float8 * 2 AS d, NOT ?::boolean AS b, "
+                          "?::timestamp + interval '1 day' AS t, ?::uuid AS id, ?::text IS NULL AS was_null",
+                          {std::int64_t{41}, 1.25, true, DateTime{2024, 2, 28, 23, 59, 58}, standInId(5), Null{}});
+    EXPECT_EQ(row.Field("n"), Value(std::int64_t{42}));
+    EXPECT_EQ(row.Field("d"), Value(2.5));
+    EXPECT_EQ(row.Field("b"), Value(false));
+    EXPECT_EQ(row.Field("t"), Value(DateTime{2024, 2, 29, 23, 59, 58}));
+    EXPECT_EQ(row.Field("id"), Value(standInId(5)));
+    EXPECT_EQ(row.Field("was_null"), Value(true));
+}
+
+TEST_F(Database, DeleteRemovesTheCurrentRowByItsKey) {
+    ScratchTable table("id serial PRIMARY KEY, name text");
+    runOnStandIn("INSERT INTO " + table.name() + " (name) VALUES ('one'), ('same'), ('same')");
+
+    Recordset rows = query("SELECT * FROM " + table.name() + " ORDER BY id", {}, LockType::Pessimistic);
+    rows.MoveNext();
+    rows.Delete();
+    EXPECT_EQ(rows.RecordCount(), 2);
+    EXPECT_EQ(rows.Field("id"), Value(std::int64_t{3}));  // the position moves on to the next row
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM " + table.name()), 2);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM " + table.name() + " WHERE id = 2"), 0);
+
+    rows.Delete();
+    EXPECT_TRUE(rows.Eof());
+    EXPECT_EQ(failureOf([&] { rows.Delete(); }).number(), 3021);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM " + table.name()), 1);
+}
+
+TEST_F(Database, DeleteWithoutAKeyRemovesOneOfIdenticalRows) {
+    ScratchTable table("a integer, b text, c timestamp");
+    runOnStandIn("INSERT INTO " + table.name() +
+                 " VALUES (1, 'x', '2024-03-01 09:15:30.25'), (1, 'x', '2024-03-01 09:15:30.25'), (2, NULL, NULL)");
+
+    Recordset rows = query("SELECT * FROM " + table.name() + " ORDER BY a", {}, LockType::Pessimistic);
+    rows.Delete();
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM " + table.name() + " WHERE a = 1"), 1);
+    rows.MoveNext();
+    rows.Delete();  // nulls compare with IS NULL
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM " + table.name() + " WHERE a = 2"), 0);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM " + table.name()), 1);
+    EXPECT_EQ(rows.RecordCount(), 1);
+}
+
+TEST_F(Database, ARowDeletedBehindTheResultsBackCannotBeLocated) {
+    ScratchTable table("id integer PRIMARY KEY");
+    runOnStandIn("INSERT INTO " + table.name() + " VALUES (1), (2)");
+    Recordset rows = query("SELECT * FROM " + table.name() + " ORDER BY id", {}, LockType::Pessimistic);
+    runOnStandIn("DELETE FROM " + table.name() + " WHERE id = 1");
+
+    const Failure failure = failureOf([&] { rows.Delete(); });
+    EXPECT_EQ(failure.number(), -2147217864);
+    EXPECT_EQ(failure.description(),
+              "Row cannot be located for updating. Some values may have been changed since it was last read.");
+    EXPECT_EQ(rows.RecordCount(), 2);
+    EXPECT_EQ(rows.Field("id"), Value(std::int64_t{1}));
+}
+
+TEST_F(Database, AReadOnlyResultRefusesToDelete) {
+    Recordset rows = query("SELECT * FROM BroadcastMessage");
+    EXPECT_EQ(failureOf([&] { rows.Delete(); }).number(), 3251);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage"), 12);
+}
+
+TEST_F(Database, TheOlderFamilysDeletionChangesExactlyTheMessagesRows) {
+    const std::string twin = standInId(209);
+    Recordset recipients = query("DELETE FROM BroadcastMessageRecipient WHERE Message='" + twin + "'", {},
+                                 LockType::Pessimistic);
+    // A statement without rows leaves an open, empty result.
+    EXPECT_TRUE(recipients.IsOpen());
+    EXPECT_EQ(recipients.RecordCount(), 0);
+    EXPECT_TRUE(recipients.Eof());
+    EXPECT_EQ(recipients.FieldCount(), 0u);
+    recipients.Close();
+
+    Recordset messages = query("SELECT * FROM BroadcastMessage WHERE BroadcastMessageObjectID='" + twin + "'", {},
+                               LockType::Pessimistic);
+    ASSERT_EQ(messages.RecordCount(), 2);
+    while (!messages.Eof()) {
+        messages.Delete();
+        if (messages.RecordCount() > 0) messages.MoveFirst();
+    }
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage WHERE BroadcastMessageObjectID = ?", {twin}), 0);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessageRecipient WHERE Message = ?", {twin}), 0);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage"), 10);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessageRecipient"), 45);
+}
+
+TEST_F(Database, AClosedResultRefusesEveryOperation) {
+    Recordset never;
+    EXPECT_FALSE(never.IsOpen());
+    EXPECT_EQ(failureOf([&] { never.Close(); }).number(), 3704);
+
+    Recordset closed = query("SELECT 1 AS n");
+    closed.Close();
+    const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+        {"Close", [&] { closed.Close(); }},
+        {"RecordCount", [&] { closed.RecordCount(); }},
+        {"Eof", [&] { closed.Eof(); }},
+        {"MoveFirst", [&] { closed.MoveFirst(); }},
+        {"MoveNext", [&] { closed.MoveNext(); }},
+        {"Field", [&] { closed.Field("n"); }},
+        {"Delete", [&] { closed.Delete(); }},
+        {"FieldCount", [&] { closed.FieldCount(); }},
+        {"ValueAt", [&] { closed.ValueAt(0, 0); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        const Failure failure = failureOf(operation);
+        EXPECT_EQ(failure.number(), 3704) << name;
+        EXPECT_EQ(failure.description(), "Operation is not allowed when the object is closed.") << name;
+    }
+}
+
+TEST_F(Database, FieldsThatAreNotThereAndOpeningTwiceFail) {
+    Recordset one = query("SELECT 1 AS n");
+    const Failure unknown = failureOf([&] { one.Field("m"); });
+    EXPECT_EQ(unknown.number(), 3265);
+    EXPECT_EQ(unknown.description(),
+              "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    EXPECT_EQ(failureOf([&] { one.Open("SELECT 2", kConnectionString, CursorType::Keyset, LockType::ReadOnly); })
+                  .number(),
+              3705);
+    one.MoveNext();
+    const Failure atEnd = failureOf([&] { one.Field("n"); });
+    EXPECT_EQ(atEnd.number(), 3021);
+    EXPECT_EQ(atEnd.description(),
+              "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a "
+              "current record.");
+    EXPECT_EQ(failureOf([&] { one.MoveNext(); }).number(), 3021);
+}
+
+TEST_F(Database, ABadStatementFailsWithTheDriversNumberAndText) {
+    Recordset bad;
+    const Failure failure = failureOf([&] { bad.Open("SELECT * FROM vw_NoSuchView", kConnectionString,
+                                                     CursorType::Keyset, LockType::ReadOnly); });
+    EXPECT_EQ(failure.number(), 1);  // psqlODBC's number for an error the server reported
+    EXPECT_NE(failure.description().find("relation \"vw_nosuchview\" does not exist"), std::string::npos)
+        << failure.description();
+    EXPECT_FALSE(bad.IsOpen());
+}
+
+TEST_F(Database, AServerThatCannotBeReachedFails) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Driver={SQL Server};server=/nonexistent/folder;database=HalvoDb", "/nonexistent/folder"},
+        {"Driver={SQL Server};server=;database=NoSuchDb", "NoSuchDb"},
+    };
+    for (const auto& [connection, mentioned] : cases) {
+        Recordset result;
+        const Failure failure = failureOf(
+            [&] { result.Open("SELECT 1", connection, CursorType::Keyset, LockType::ReadOnly); });
+        EXPECT_NE(failure.number(), 0) << connection;
+        EXPECT_NE(failure.description().find(mentioned), std::string::npos) << failure.description();
+        EXPECT_FALSE(result.IsOpen());
+    }
+}
+
+// Ends every session on HalvoDb, pooled ones included; returns how many. It runs on another database, so
+// that it does not end its own session.
+std::int64_t endEverySession() {
+    Recordset ended;
+    ended.Open("SELECT pg_terminate_backend(pid) AS n FROM pg_stat_activity "
+               "WHERE datname = 'HalvoDb' AND pid <> pg_backend_pid()",
+               "Driver={SQL Server};server=;database=postgres", CursorType::Keyset, LockType::ReadOnly);
+    return ended.RecordCount();
+}
+
+// Leaves two idle connections in the driver manager's pool: a command holds one while a query takes another.
+void fillThePool() {
+    Command holding(kConnectionString, "csp_BroadcastMessageCreate");
+    holding.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
+    countOf("SELECT 1 AS n");
+}
+
+TEST_F(Database, PooledConnectionsThatTheServerEndedAreReplaced) {
+    const std::string backend = "SELECT pg_backend_pid() AS n";
+    const std::int64_t before = countOf(backend);
+    fillThePool();
+    ASSERT_GE(endEverySession(), 2);
+    EXPECT_NE(countOf(backend), before);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage"), 12);
+
+    // A command begins with a catalog query, a deletion may too.
+    fillThePool();
+    ASSERT_GE(endEverySession(), 2);
+    Command create(kConnectionString, "csp_BroadcastMessageCreate");
+    create.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
+
+    Recordset rows = query("SELECT * FROM BroadcastMessage ORDER BY RowID", {}, LockType::Pessimistic);
+    fillThePool();
+    ASSERT_GE(endEverySession(), 2);
+    rows.Delete();
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage"), 11);
+}
+
+// The older family's csp_BroadcastMessageCreate, with the parameters a call gives and leaves out.
+struct CreateCase {
+    const char* name;
+    bool start;
+    bool end;
+};
+
+class DatabaseCreate4x : public Database, public ::testing::WithParamInterface<CreateCase> {};
+
+TEST_P(DatabaseCreate4x, ParametersLeftOutTakeTheProceduresDefaults) {
+    const CreateCase& c = GetParam();
+    const std::string messageId = std::string("BM_1_") + c.name + ".wav";
+    const DateTime start{2030, 1, 2, 3, 4, 5};
+    const DateTime end{2030, 2, 3, 4, 5, 6};
+
+    Command create(kConnectionString, "csp_BroadcastMessageCreate");
+    create.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
+    create.SetParameter("@messageid", ParameterType::VarChar, messageId);  // names match whatever their case
+    create.SetParameter("@StreamPath", ParameterType::VarChar, messageId);
+    create.SetParameter("@Owner", ParameterType::Guid, standInId(103));
+    if (c.start) create.SetParameter("@StartTime", ParameterType::Date, start);
+    if (c.end) create.SetParameter("@EndTime", ParameterType::Date, end);
+    create.Execute();
+
+    Recordset added = query("SELECT *, localtimestamp(0) - CreationTime < interval '1 minute' AS recent "
+                            "FROM BroadcastMessage WHERE MessageID = ?",
+                            {messageId});
+    ASSERT_EQ(added.RecordCount(), 1);
+    EXPECT_EQ(added.Field("Owner"), Value(standInId(103)));
+    EXPECT_EQ(added.Field("Description"), Value(std::string("PLD Added")));
+    EXPECT_EQ(added.Field("Priority"), Value(std::int64_t{5}));  // the default of the parameter in between
+    EXPECT_EQ(added.Field("recent"), Value(true));
+    if (c.start)
+        EXPECT_EQ(added.Field("StartTime"), Value(start));
+    else
+        EXPECT_EQ(added.Field("StartTime"), added.Field("CreationTime"));  // the default: now
+    EXPECT_EQ(added.Field("EndTime"), c.end ? Value(end) : Value(Null{}));
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage"), 13);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessageRecipient"), 55);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, DatabaseCreate4x,
+                         ::testing::Values(CreateCase{"both", true, true}, CreateCase{"end_only", false, true},
+                                           CreateCase{"start_only", true, false},
+                                           CreateCase{"neither", false, false}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(Database, AProcedureThatFailsReportsTheServersTextAndChangesNothing) {
+    Command create(kConnectionString, "csp_BroadcastMessageCreate");
+    create.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
+    create.SetParameter("@MessageID", ParameterType::VarChar, std::string("BM_1_x.wav"));
+    create.SetParameter("@StreamPath", ParameterType::VarChar, std::string("BM_1_x.wav"));
+    create.SetParameter("@Owner", ParameterType::Guid, standInId(199));
+    const Failure failure = failureOf([&] { create.Execute(); });
+    EXPECT_NE(failure.description().find("is not a subscriber of this server"), std::string::npos)
+        << failure.description();
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage"), 12);
+
+    Command missing(kConnectionString, "csp_NoSuchProcedure");
+    EXPECT_EQ(failureOf([&] { missing.SetParameter("@X", ParameterType::Integer, std::int64_t{1}); }).number(),
+              3265);
+    EXPECT_NE(failureOf([&] { missing.Execute(); }).description().find("csp_nosuchprocedure"), std::string::npos);
+}
+
+class DatabaseQRM : public Database {
+protected:
+    static std::string audit() { return "WORKGROUP\\tester"; }
+};
+
+TEST_F(DatabaseQRM, AllocatedFileNameComesBackAndTheMessageIsCreatedAndDeleted) {
+    Command allocate(kConnectionString, "csp_AllocateVoiceFile");
+    allocate.SetParameter("@AuditAlias", ParameterType::VarChar, audit());
+    allocate.SetParameter("@AuditComponent", ParameterType::VarChar, std::string("Pellucid"));
+    allocate.SetParameter("@ReserveTime", ParameterType::Integer, std::int64_t{2});
+    EXPECT_TRUE(isNull(allocate.Parameter("@FileName")));
+    allocate.Execute();
+    const std::string fileName = std::get<std::string>(allocate.Parameter("@FileName"));
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM VoiceFileAllocation WHERE FileName = ? AND ReserveTime = 2",
+                      {fileName}),
+              1);
+
+    const std::int64_t messages = countOf("SELECT count(*) AS n FROM BroadcastMessage");
+    const DateTime end{2031, 12, 31, 23, 59, 59};
+    Command create(kConnectionString, "csp_BroadcastMessageCreate");
+    create.SetParameter("@AuditAlias", ParameterType::VarChar, audit());
+    create.SetParameter("@AuditComponent", ParameterType::VarChar, std::string("Pellucid"));
+    create.SetParameter("@StreamFile", ParameterType::VarChar, fileName);
+    create.SetParameter("@SubscriberObjectID", ParameterType::Guid, standInId(102));
+    create.SetParameter("@EndDate", ParameterType::Date, end);
+    create.Execute();
+
+    Recordset added = query("SELECT m.* FROM BroadcastMessage m JOIN StreamFile f ON f.ObjectID = m.StreamFileObjectID "
+                            "WHERE f.FileName = ?",
+                            {fileName});
+    ASSERT_EQ(added.RecordCount(), 1);
+    EXPECT_EQ(added.Field("StartDate"), added.Field("CreationDate"));
+    EXPECT_EQ(added.Field("Priority"), Value(std::int64_t{5}));
+    EXPECT_EQ(added.Field("EndDate"), Value(end));
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage"), messages + 1);
+    const std::string id = std::get<std::string>(added.Field("ObjectID"));
+
+    Command remove(kConnectionString, "csp_BroadcastMessageDelete");
+    remove.SetParameter("@AuditAlias", ParameterType::VarChar, audit());
+    remove.SetParameter("@AuditComponent", ParameterType::VarChar, std::string("Pellucid"));
+    remove.SetParameter("@ObjectID", ParameterType::Guid, id);
+    remove.Execute();
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage"), messages);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessageRecipient WHERE BroadcastMessageObjectID = ?", {id}),
+              0);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM AuditLog WHERE AuditAlias = ? AND AuditComponent = 'Pellucid'",
+                      {audit()}),
+              3);
+}
+
+}  // namespace
+}  // namespace pellucid
