@@ -9,22 +9,27 @@ namespace {
 int pixels(int twips) { return (twips + 7) / 15; }
 }  // namespace
 
-GridModel::GridModel(Grid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {
+GridModel::GridModel(Grid& grid, QObject* parent)
+    : QAbstractTableModel(parent),
+      grid_(grid),
+      rows_(static_cast<int>(grid.RowCount() - 1)),
+      columns_(static_cast<int>(grid.ColumnCount())) {
     grid_.setObserver(this);
 }
 
 GridModel::~GridModel() { grid_.setObserver(nullptr); }
 
 int GridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(grid_.RowCount() - 1);
+    return parent.isValid() ? 0 : rows_;
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(grid_.ColumnCount());
+    return parent.isValid() ? 0 : columns_;
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
+    // While painting is held the grid may be smaller than what the view last saw.
+    if (!index.isValid() || index.row() + 1 >= grid_.RowCount() || index.column() >= grid_.ColumnCount()) return {};
     const long row = index.row() + 1;
     const long column = index.column();
     switch (role) {
@@ -53,6 +58,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 
 void GridModel::gridChanged() {
     beginResetModel();
+    rows_ = static_cast<int>(grid_.RowCount() - 1);
+    columns_ = static_cast<int>(grid_.ColumnCount());
     endResetModel();
 }
 

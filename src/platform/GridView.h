@@ -27,6 +27,8 @@ signals:
 
 private:
     Grid& grid_;
+    int rows_;  // what the view was last told; the grid may run ahead while painting is held
+    int columns_;
 };
 
 // The grid control: caption row as the header, hidden columns hidden, check-box cells, widths in twips,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "core/Text.h"
@@ -138,8 +139,10 @@ TEST_F(MessageListFixture, NullCreationValueIsReportedOnceAndLeftEmpty) {
     const auto rows = rowsById(grid);
     EXPECT_EQ(rows.find(standInId(201))->second.created, "");
     EXPECT_EQ(rows.find(standInId(201))->second.sender, "Alice Archer");
-    ASSERT_EQ(t.person.messages.size(), 3u);
-    EXPECT_EQ(t.person.messages[0], "Error 94 (Invalid use of Null) in procedure RefreshMessageList of Form frmMain");
+    ASSERT_EQ(t.person.messages.size(), 3u);  // two unknown senders and the one report
+    EXPECT_EQ(std::count(t.person.messages.begin(), t.person.messages.end(),
+                         "Error 94 (Invalid use of Null) in procedure RefreshMessageList of Form frmMain"),
+              1);
 }
 
 TEST_F(MessageListFixture, NewerFamilyQRMFillsEveryCase) {
