@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Look.h"
+
 // Window tests need a QApplication; they run on the offscreen platform with a fixed locale.
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);
+    pellucid::applyDesignLook(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 
 #include "core/DateTime.h"
 #include "core/Regional.h"
+#include "platform/Look.h"
 #include "platform/QtPerson.h"
 #include "startup/MainForm.h"
 #include "startup/MainWindowView.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pellucid");
     QApplication::setWindowIcon(pellucid::pellucidIcon());
+    pellucid::applyDesignLook(app);
 
     pellucid::QtPerson person;
     pellucid::QtDesktop desktop;

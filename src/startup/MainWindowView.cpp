@@ -1,5 +1,7 @@
 #include "startup/MainWindowView.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -115,7 +117,10 @@ void MainWindowView::applyLayout() {
         resize(px(layout->outerWidth) - extra.width(), px(layout->outerHeight) - extra.height());
         return;  // the resize lays the window out again
     }
-    lblPendingMessages_->setGeometry(toPixels(layout->label));
+    // The label keeps its place but is never cut shorter than its text.
+    QRect label = toPixels(layout->label);
+    label.setHeight(std::max(label.height(), lblPendingMessages_->sizeHint().height()));
+    lblPendingMessages_->setGeometry(label);
     gridMessages_->setGeometry(toPixels(layout->grid));
     cmdDeleteMessage_->setGeometry(toPixels(layout->deleteButton));
     cmdReviewRecipients_->setGeometry(toPixels(layout->reviewButton));
