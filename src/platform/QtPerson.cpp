@@ -1,9 +1,8 @@
 #include "platform/QtPerson.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
-#include <QUrl>
+#include <QProcess>
 
 #include "core/Files.h"
 
@@ -32,14 +31,17 @@ void QtPerson::setWaitPointer(bool on) {
         QApplication::restoreOverrideCursor();
 }
 
-void QtDesktop::openFile(const std::filesystem::path& file) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(fromPath(file)));
+namespace {
+// The desktop's opener, started on its own: the program does not wait for it. The path is one argument,
+// whatever blanks it holds.
+bool startOpener(const std::filesystem::path& target) {
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {fromPath(target)});
 }
+}  // namespace
 
-bool QtDesktop::openFolder(const std::filesystem::path& folder) {
-    // One argument, whatever blanks the path holds.
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(fromPath(folder)));
-}
+void QtDesktop::openFile(const std::filesystem::path& file) { startOpener(file); }
+
+bool QtDesktop::openFolder(const std::filesystem::path& folder) { return startOpener(folder); }
 
 void QtDesktop::endProgram() {
     QApplication::closeAllWindows();

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "platform/GridView.h"
+#include "platform/QtPerson.h"
 #include "support/StandIn.h"
 #include "support/TestProgram.h"
 
@@ -98,6 +99,34 @@ TEST_F(MainWindowViewTest, RefreshFromTheMenuClearsTheSelection) {
             if (item->objectName() == "mnuRefresh") item->trigger();
     EXPECT_EQ(form.gridMessages.CurrentRow(), 0);
     EXPECT_FALSE(find<GridView>("gridMessages")->selectionModel()->hasSelection());
+}
+
+}  // namespace
+}  // namespace pellucid
+
+namespace pellucid {
+namespace {
+
+// The file manager is the user's; a stand-in on PATH records what it was handed.
+TEST(QtDesktopTest, LogsFolderWithBlanksReachesTheFileManagerAsOneArgument) {
+    testing::TempFolder bin;
+    const auto record = bin.path() / "arguments.txt";
+    const auto opener = bin.path() / "xdg-open";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string() << ".tmp'\n"
+               << "mv '" << record.string() << ".tmp' '" << record.string() << "'\n";
+    }
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.path().string()) + ":" + path);
+
+    const auto folder = bin.path() / "Program Files" / "logs";
+    QtDesktop desktop;
+    EXPECT_TRUE(desktop.openFolder(folder));
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(record), 10000);
+    qputenv("PATH", path);
+    EXPECT_EQ(testing::readFile(record), folder.string() + "\n");
 }
 
 }  // namespace
