@@ -35,6 +35,8 @@ exec 9>"$prefix.lock"
 flock -w "$((limit + 120))" 9
 
 server_started=
+# Ends the server and, through it, every Wine process of the prefix. (Not with SIGKILL: the server could
+# not end its processes then, and they would keep the test's output open.)
 stop_server() {
     if [[ -n $server_started ]]; then
         timeout 30 wineserver -k >/dev/null 2>&1 || true
@@ -46,28 +48,38 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 # Runs a command in the background and waits for it, so that a signal to this script (ctest's timeout, say)
-# is handled at once rather than when the command ends.
-# The lock stays with this script: a Wine process left behind must not hold it.
+# is handled at once rather than when the command ends. The lock stays with this script alone.
 run() {
     "$@" 9>&- &
     wait $!
 }
 
 # A persistent server before anything else: later Wine programs start in 0.1 s instead of 3 s.
+# Its output, and that of the services the first program starts, goes nowhere, so that nothing but the test
+# program holds the caller's output open.
 start_server() {
-    wineserver -p 9>&-
+    wineserver -p 9>&- </dev/null >/dev/null 2>&1
     server_started=yes
 }
 
+# The prefix is made once per Wine version; its registry as made is kept in pellucid-clean/.
 clean=$prefix/pellucid-clean
-if [[ ! -f $clean/system.reg ]]; then
+marker=$prefix/.made-by-wine-test
+wine_version=$(wine --version 2>/dev/null)
+if [[ ! -f $clean/system.reg || "$(cat "$clean/wine-version" 2>/dev/null)" != "$wine_version" ]]; then
+    if [[ -d $prefix && -n "$(ls -A "$prefix")" && ! -f $marker ]]; then
+        echo "$prefix is not a prefix this script made; choose another PELLUCID_WINE_PREFIX" >&2
+        exit 2
+    fi
     rm -rf "$prefix"
     mkdir -p "$prefix"
+    touch "$marker"
     start_server
-    run timeout 300 wine wineboot -u >/dev/null 2>&1
+    run timeout 300 wine wineboot -u </dev/null >/dev/null 2>&1
     stop_server  # writes the registry to disk
     mkdir -p "$clean"
     cp "$prefix/system.reg" "$prefix/user.reg" "$prefix/userdef.reg" "$clean/"
+    echo "$wine_version" >"$clean/wine-version"
 fi
 cp "$clean/system.reg" "$clean/user.reg" "$clean/userdef.reg" "$prefix/"
 
@@ -78,9 +90,10 @@ for file in "$fixtures"/*.reg ${PELLUCID_HKLM:+"$PELLUCID_HKLM"}; do
     [[ -f $file ]] && imports+=("$(dos_path "$file")")
 done
 if [[ ${#imports[@]} -gt 0 ]]; then
-    run timeout 120 wine regedit /S "${imports[@]}"
+    run timeout 120 wine regedit /S "${imports[@]}" </dev/null >/dev/null 2>&1
 fi
 
+# shellcheck disable=SC2317  # called through run
 run_program() {
     timeout --kill-after=10 "$limit" wine "$program" "$@" 2>&1 | sed -u 's/\r$//'
 }
