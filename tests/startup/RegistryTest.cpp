@@ -9,6 +9,10 @@
 #include "core/Failure.h"
 #include "startup/RegistryFile.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace pellucid {
 namespace {
 
@@ -210,7 +214,55 @@ TEST(RegistryFile, ReportsWhatItDoesNotUnderstandAndKeepsTheRest) {
     EXPECT_FALSE(RegistryKeyExists(notRegistry, RegistryRoot::LocalMachine, "Software\\A"));
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// A key of the real registry whose access list grants nothing, removed again at the end.
+class LockedKey {
+public:
+    explicit LockedKey(const char* path) : path_(path) {
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) !=
+            ERROR_SUCCESS)
+            return;
+        const DWORD one = 1;
+        RegSetValueExA(key_, "Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+        ACL empty;
+        InitializeAcl(&empty, sizeof empty, ACL_REVISION);
+        locked_ = setAccessList(&empty);
+    }
+    ~LockedKey() {
+        if (!key_) return;
+        setAccessList(nullptr);  // no list at all: everyone may do everything, deleting included
+        RegCloseKey(key_);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, path_);
+    }
+    LockedKey(const LockedKey&) = delete;
+    LockedKey& operator=(const LockedKey&) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+    bool setAccessList(ACL* list) {
+        SECURITY_DESCRIPTOR descriptor;
+        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+        SetSecurityDescriptorDacl(&descriptor, TRUE, list, FALSE);
+        return RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
+    }
+
+    const char* path_;
+    HKEY key_ = nullptr;
+    bool locked_ = false;
+};
+
+TEST(SystemRegistry, KeyThatDoesNotOpenForReadingCountsAsMissing) {
+    const char* path = "SOFTWARE\\PellucidTests\\Locked";
+    const LockedKey key(path);
+    ASSERT_TRUE(key.locked());
+
+    const auto registry = makeSystemRegistry();
+    EXPECT_FALSE(RegistryKeyExists(*registry, RegistryRoot::LocalMachine, path));
+    EXPECT_EQ(ReadRegistryValue(*registry, RegistryRoot::LocalMachine, path, "Value", 4, 7), RegistryValue{7});
+    EXPECT_EQ(ReadRegistryValue(*registry, RegistryRoot::LocalMachine, path, "Value", 2, 7), RegistryValue{7});
+}
+#else
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnvironment {
 public:
