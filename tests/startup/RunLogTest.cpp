@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Text.h"
 #include "support/TestProgram.h"
 
 namespace pellucid {
@@ -38,7 +39,7 @@ TEST(RunLog, HeaderIsWrittenExactly) {
                                             std::string(64, '='),
                                             "",
                                             "10/3/2011 00:41:43:  Adding new broadcast message",
-                                            "Zoë O'Brien"};
+                                            toSystemAnsi("Zoë O'Brien")};  // the system's code page
     EXPECT_EQ(t.logLines(), expected);
     EXPECT_EQ(t.person.eventRuns, 8);  // every line lets window events run
 }
