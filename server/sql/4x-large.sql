@@ -53,7 +53,8 @@ BEGIN
     SELECT m.BroadcastMessageObjectID, s.SubscriberObjectID, CASE WHEN random() < heard THEN 1 ELSE 0 END
     FROM BroadcastMessage m
     CROSS JOIN Subscriber s
-    WHERE s.SubscriberType IN (1, 3);
+    WHERE s.SubscriberType IN (1, 3)
+    ORDER BY m.RowID, s.RowID;  -- as the server writes them: a message's recipients together
 
     CREATE INDEX broadcastmessagerecipient_message ON BroadcastMessageRecipient (Message, Listened);
     CREATE INDEX broadcastmessagerecipient_subscriber ON BroadcastMessageRecipient (Subscriber);

@@ -58,7 +58,8 @@ BEGIN
     INSERT INTO BroadcastMessageRecipient (BroadcastMessageObjectID, SubscriberObjectID, Status)
     SELECT m.ObjectID, s.ObjectID, CASE WHEN random() < heard THEN 1 ELSE 0 END
     FROM BroadcastMessage m
-    CROSS JOIN Subscriber s;
+    CROSS JOIN Subscriber s
+    ORDER BY m.RowID, s.RowID;  -- as the server writes them: a message's recipients together
 
     CREATE INDEX broadcastmessagerecipient_message
         ON BroadcastMessageRecipient (BroadcastMessageObjectID, Status);
