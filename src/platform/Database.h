@@ -14,6 +14,16 @@ enum class LockType { ReadOnly = 1, Pessimistic = 2 };
 
 // A query's result, held whole on the client: the exact row count is known at once, and no connection is
 // held after Open returns. Every failure throws Failure with a number and a description.
+//
+// Values: null as Null; integers of every width as int64; bit and boolean as bool; dates and timestamps as
+// DateTime without the fraction of a second (a time alone on 1899-12-30); other numerics as double;
+// everything else as UTF-8 text. Identifiers (uniqueidentifier, uuid) are text in upper case, as both
+// drivers give them: "0B5E1E8E-AAAA-4A4A-9999-00000000ABCD".
+//
+// Failures: what the driver reports carries the driver's native error number and its own text (a number
+// from the SQLSTATE when the driver gives none). The result's own: 3704 closed, 3705 already open, 3021 no
+// current row (also MoveFirst on an empty result and MoveNext at the end), 3265 no such field, 3251 Delete
+// on a read-only result, -2147217864 the row to delete is no longer there.
 class Recordset {
 public:
     Recordset();
@@ -32,7 +42,9 @@ public:
     void MoveNext();
     // The current row's value of a field, found by name without regard to case.
     const Value& Field(const std::string& name) const;
-    // Removes the current row from its table at once, and from the result.
+    // Removes the current row from its table at once, and from the result; the following row becomes the
+    // current one. The row is found by its table's primary key when the result holds it, else by all its
+    // values (one of several identical rows goes). Needs a result opened with LockType::Pessimistic.
     void Delete();
     // Fails when the result is not open.
     void Close();
@@ -62,9 +74,10 @@ public:
     // Gives the parameter named `serverName` (with its "@") a value. Fails when the procedure has no such
     // parameter or the server cannot be reached.
     void SetParameter(const std::string& serverName, ParameterType type, const Value& value);
-    // Runs the procedure; any rows it returns are ignored.
+    // Runs the procedure; any rows it returns are ignored. The connection is released afterwards.
     void Execute();
-    // An output parameter's value after Execute.
+    // An output parameter's value after Execute (an input parameter's is the value given); 3265 for a name
+    // the procedure does not have.
     const Value& Parameter(const std::string& serverName) const;
 
 private:
