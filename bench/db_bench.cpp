@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Failure.h"
+#include "platform/Value.h"
 #include "platform/Database.h"
 #include "platform/odbc/Odbc.h"
 
@@ -117,8 +118,20 @@ int main(int argc, char** argv) {
         const std::string generated = "SELECT g AS n, md5(g::text) AS t FROM generate_series(1, 100000) g";
         reportRoundTrip(1000);
         reportQuery("SELECT * FROM vw_Subscriber", "SELECT * FROM vw_Subscriber", repeats);
-        reportQuery("SELECT * FROM vw_BroadcastMessageRecipient", "SELECT * FROM vw_BroadcastMessageRecipient",
-                    repeats);
+        // The message list's per-message count, on the message with the most recipients.
+        const char* family = std::getenv("PELLUCID_FAMILY");
+        const bool quorum = family && std::string(family) == "qrm";
+        const std::string message = quorum ? "BroadcastMessageObjectID" : "Message";
+        Recordset busiest;
+        busiest.Open("SELECT " + message + " AS id FROM vw_BroadcastMessageRecipient GROUP BY " + message +
+                         " ORDER BY count(*) DESC LIMIT 1",
+                     kConnection, CursorType::Keyset, LockType::ReadOnly);
+        if (!busiest.Eof())
+            reportQuery("one message's unheard recipients",
+                        "SELECT * FROM vw_BroadcastMessageRecipient WHERE " + message + "='" +
+                            std::get<std::string>(busiest.Field("id")) + "' AND " +
+                            (quorum ? "Status" : "Listened") + "='0'",
+                        repeats);
         reportQuery("100,000 generated rows (integer, text)", generated, repeats);
         reportExecute("  of which executing, before any fetch", generated, repeats);
         reportGetData("  the same with SQLGetData per cell", generated, repeats);
