@@ -69,7 +69,13 @@ void RefreshMessageList(Program& program, Grid& grid) {
     if (handler.test([&] { return messages.RecordCount() == 0; })) {
         handler.step([&] { log("No records found in vw_BroadcastMessage query"); });
     } else {
-        handler.step([&] { log(" " + std::to_string(messages.RecordCount()) + " records found in vw_BoradcastMessage"); });
+        // The count with one leading blank, as a number is written; the text as the log has always had it.
+        handler.step([&] {
+            std::string line = " ";
+            line += std::to_string(messages.RecordCount());
+            line += " records found in vw_BoradcastMessage";
+            log(line);
+        });
         Recordset lookup;
         handler.step([&] { messages.MoveFirst(); });
         // A result that cannot be walked ends the walk: the end test is asked once per row.
