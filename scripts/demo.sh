@@ -14,10 +14,10 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && "${QT_QPA_PLATFORM:-}" !
 fi
 
 bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target Pellucid
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLUCID_BUILD_TESTS=OFF >/dev/null
+cmake --build build-demo --target Pellucid
 
-export PELLUCID_STANDIN_DIR="$repo/build/standin-demo"
+export PELLUCID_STANDIN_DIR="$repo/build-demo/standin"
 trap 'server/standin stop "$family" >/dev/null 2>&1 || true' EXIT
 eval "$(server/standin start "$family")"
-./build/src/app/Pellucid
+./build-demo/src/app/Pellucid

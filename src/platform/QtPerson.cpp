@@ -13,13 +13,18 @@ QString title() { return QStringLiteral("Pellucid"); }
 QString fromPath(const std::filesystem::path& path) { return QString::fromStdString(utf8Of(path)); }
 }  // namespace
 
-void QtPerson::showMessage(const std::string& text) {
-    QMessageBox::information(QApplication::activeWindow(), title(), QString::fromStdString(text), QMessageBox::Ok);
+namespace {
+// A plain box under the program's title, over whichever window is active.
+QMessageBox::StandardButton ask(const std::string& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(QMessageBox::NoIcon, title(), QString::fromStdString(text), buttons, QApplication::activeWindow());
+    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
+}  // namespace
+
+void QtPerson::showMessage(const std::string& text) { ask(text, QMessageBox::Ok); }
 
 bool QtPerson::askYesNo(const std::string& text) {
-    return QMessageBox::question(QApplication::activeWindow(), title(), QString::fromStdString(text),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ask(text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtPerson::letEventsRun() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
