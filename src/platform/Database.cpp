@@ -188,9 +188,7 @@ struct Recordset::Impl {
             if (equalsIgnoringCase(table.columns[c].name, name)) return c;
         itemNotFound();
     }
-    const Value& cell(std::size_t row, std::size_t column) const {
-        return table.cells[row * table.columns.size() + column];
-    }
+    const Value& cell(std::size_t row, std::size_t column) const { return table.at(row, column); }
 
     // Deletes the current row from its table; returns how many rows the server deleted.
     long deleteCurrent(odbc::Connection& connection) {
@@ -325,11 +323,7 @@ void Recordset::Delete() {
         odbc::use(connection, impl_->connectionString, [&](odbc::Connection& c) { return impl_->deleteCurrent(c); },
                   !impl_->target);
     if (affected == 0) rowNotLocated();
-    auto& cells = impl_->table.cells;
-    const auto width = static_cast<std::ptrdiff_t>(impl_->table.columns.size());
-    const auto first = cells.begin() + static_cast<std::ptrdiff_t>(impl_->position) * width;
-    cells.erase(first, first + width);
-    --impl_->table.rows;
+    impl_->table.eraseRow(impl_->position);
 }
 
 void Recordset::Close() {

@@ -40,7 +40,8 @@ public:
     bool Eof() const;
     void MoveFirst();
     void MoveNext();
-    // The current row's value of a field, found by name without regard to case.
+    // The current row's value of a field, found by name without regard to case. Values that Field and
+    // ValueAt return stay valid, and keep their row's value, until the result is closed or destroyed.
     const Value& Field(const std::string& name) const;
     // Removes the current row from its table at once, and from the result; the following row becomes the
     // current one. The row is found by its table's primary key when the result holds it, else by all its

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <random>
 
@@ -144,6 +145,66 @@ TEST_F(Database, LongTextsInManyRowsComeBackWhole) {
             ASSERT_EQ(t, std::string(static_cast<std::size_t>(300 + n), 'x')) << n;
         else
             ASSERT_EQ(t, std::to_string(n));
+    }
+}
+
+TEST_F(Database, ValuesReadStayPutWhileTheResultMovesAndShrinks) {
+    // Enough rows and text for the result to take many blocks of memory, with values too long to share one.
+    ScratchTable table("id integer PRIMARY KEY, name text, stamp timestamp");
+    runOnStandIn("INSERT INTO " + table.name() +
+                 " SELECT g, CASE WHEN g % 1000 = 0 THEN repeat('é', 5000) ELSE 'row ' || g || repeat('-', g % 50) "
+                 "END, CASE WHEN g % 7 = 0 THEN NULL ELSE timestamp '2024-01-01' + g * interval '1 minute' END "
+                 "FROM generate_series(1, 6000) g");
+    auto nameOf = [](std::int64_t id) {
+        if (id % 1000 == 0) {
+            std::string text;
+            for (int i = 0; i < 5000; ++i) text += "é";
+            return Value(text);
+        }
+        return Value("row " + std::to_string(id) + std::string(static_cast<std::size_t>(id % 50), '-'));
+    };
+    auto stampOf = [](std::int64_t id) {
+        if (id % 7 == 0) return Value(Null{});
+        return Value(DateTime::fromSecondsSince1970(DateTime{2024, 1, 1, 0, 0, 0}.secondsSince1970() + id * 60));
+    };
+
+    Recordset rows = query("SELECT * FROM " + table.name() + " ORDER BY id", {}, LockType::Pessimistic);
+    ASSERT_EQ(rows.RecordCount(), 6000);
+    const Value& firstName = rows.Field("name");
+    const Value& lastId = rows.ValueAt(5999, 0);
+    const Value& longName = rows.ValueAt(999, 1);
+    rows.MoveNext();
+    const Value& secondStamp = rows.Field("stamp");
+    rows.Delete();  // every row after the second moves up one place
+    rows.MoveNext();
+    rows.Delete();
+    EXPECT_EQ(firstName, nameOf(1));
+    EXPECT_EQ(lastId, Value(std::int64_t{6000}));
+    EXPECT_EQ(longName, nameOf(1000));
+    EXPECT_EQ(secondStamp, stampOf(2));
+
+    ASSERT_EQ(rows.RecordCount(), 5998);
+    std::int64_t id = 1;
+    for (std::size_t r = 0; r < 5998; ++r, ++id) {
+        if (id == 2 || id == 4) ++id;
+        ASSERT_EQ(rows.ValueAt(r, 0), Value(id)) << r;
+        ASSERT_EQ(rows.ValueAt(r, 1), nameOf(id)) << id;
+        ASSERT_EQ(rows.ValueAt(r, 2), stampOf(id)) << id;
+    }
+
+    // The next result reads its own values, whatever memory it gets.
+    rows.Close();
+    rows.Open("SELECT id, upper(name) AS name FROM " + table.name() + " WHERE id % 1000 <> 0 ORDER BY id DESC",
+              kConnectionString, CursorType::Keyset, LockType::ReadOnly);
+    ASSERT_EQ(rows.RecordCount(), 5992);
+    std::size_t r = 0;
+    for (std::int64_t expected = 6000; expected >= 1; --expected) {
+        if (expected % 1000 == 0 || expected == 2 || expected == 4) continue;
+        std::string name = std::get<std::string>(nameOf(expected));
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        ASSERT_EQ(rows.ValueAt(r, 0), Value(expected)) << r;
+        ASSERT_EQ(rows.ValueAt(r, 1), Value(name)) << expected;
+        ++r;
     }
 }
 

@@ -1,7 +1,10 @@
 #include "platform/odbc/ResultReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <new>
 
 namespace pellucid::odbc {
 
@@ -70,24 +73,28 @@ std::size_t reportedChars(const Column& column) {
     }
 }
 
-// Reads the rest of a text value with SQLGetData, from its start.
-Value readText(const Statement& statement, SQLUSMALLINT column) {
-    std::string out;
-    std::vector<SQLWCHAR> chunk(4096);
-    const SQLLEN chunkBytes = static_cast<SQLLEN>(chunk.size() * sizeof(SQLWCHAR));
+// Reads the rest of a text value with SQLGetData, from its start, into the table's next cell.
+void readText(const Statement& statement, SQLUSMALLINT column, Table& table, std::vector<SQLWCHAR>& text) {
+    constexpr std::size_t kChunkChars = 4096;
+    text.clear();
     for (;;) {
+        const std::size_t start = text.size();
+        text.resize(start + kChunkChars);
+        const SQLLEN chunkBytes = static_cast<SQLLEN>(kChunkChars * sizeof(SQLWCHAR));
         SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(statement.handle(), column, SQL_C_WCHAR, chunk.data(), chunkBytes, &indicator);
-        if (rc == SQL_NO_DATA) break;
+        const SQLRETURN rc =
+            SQLGetData(statement.handle(), column, SQL_C_WCHAR, text.data() + start, chunkBytes, &indicator);
+        if (rc == SQL_NO_DATA) {
+            text.resize(start);
+            break;
+        }
         statement.check(rc);
-        if (indicator == SQL_NULL_DATA) return Null{};
+        if (indicator == SQL_NULL_DATA) return table.appendNull();
         const bool more = indicator == SQL_NO_TOTAL || indicator >= chunkBytes;
-        const std::size_t chars =
-            more ? chunk.size() - 1 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
-        appendNarrow(out, chunk.data(), chars);
+        text.resize(start + (more ? kChunkChars - 1 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR)));
         if (!more) break;
     }
-    return out;
+    table.append(text.data(), text.size() * sizeof(SQLWCHAR));
 }
 
 struct Buffer {
@@ -116,6 +123,7 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
         statement.check(SQLBindCol(statement.handle(), static_cast<SQLUSMALLINT>(c + 1), cTypeOf(column.kind),
                                    buffer.data.get(), static_cast<SQLLEN>(buffer.element), buffer.indicators.get()));
     }
+    std::vector<SQLWCHAR> longText;
     for (;;) {
         const SQLRETURN rc = SQLFetch(statement.handle());
         if (rc == SQL_NO_DATA) break;
@@ -124,15 +132,18 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
             for (std::size_t c = 0; c < columnCount; ++c) {
                 const Buffer& buffer = buffers[c];
                 const SQLLEN indicator = buffer.indicators[r];
-                const bool cut = buffer.kind == Kind::Text && indicator != SQL_NULL_DATA &&
-                                 (indicator == SQL_NO_TOTAL ||
-                                  indicator > static_cast<SQLLEN>(buffer.element - sizeof(SQLWCHAR)));
-                if (cut) {
+                if (indicator == SQL_NULL_DATA) {
+                    table.appendNull();
+                } else if (buffer.kind != Kind::Text) {
+                    table.append(buffer.data.get() + r * buffer.element, buffer.element);
+                } else if (indicator == SQL_NO_TOTAL ||
+                           indicator > static_cast<SQLLEN>(buffer.element - sizeof(SQLWCHAR))) {
+                    // Cut to the buffer: the whole value comes with SQLGetData.
                     statement.check(SQLSetPos(statement.handle(), static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION,
                                               SQL_LOCK_NO_CHANGE));
-                    table.cells.push_back(readText(statement, static_cast<SQLUSMALLINT>(c + 1)));
+                    readText(statement, static_cast<SQLUSMALLINT>(c + 1), table, longText);
                 } else {
-                    table.cells.push_back(valueOf(buffer.kind, buffer.data.get() + r * buffer.element, indicator));
+                    table.append(buffer.data.get() + r * buffer.element, static_cast<std::size_t>(indicator));
                 }
             }
         }
@@ -145,6 +156,7 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
 
 void readRows(const Statement& statement, Table& table) {
     const std::size_t columnCount = table.columns.size();
+    std::vector<SQLWCHAR> text;
     for (;;) {
         const SQLRETURN rc = SQLFetch(statement.handle());
         if (rc == SQL_NO_DATA) break;
@@ -153,20 +165,135 @@ void readRows(const Statement& statement, Table& table) {
             const Kind kind = table.columns[c].kind;
             const auto number = static_cast<SQLUSMALLINT>(c + 1);
             if (kind == Kind::Text) {
-                table.cells.push_back(readText(statement, number));
+                readText(statement, number, table, text);
                 continue;
             }
             alignas(SQL_TIMESTAMP_STRUCT) unsigned char data[sizeof(SQL_TIMESTAMP_STRUCT) + sizeof(std::int64_t)];
             SQLLEN indicator = 0;
             statement.check(
                 SQLGetData(statement.handle(), number, cTypeOf(kind), data, sizeof data, &indicator));
-            table.cells.push_back(valueOf(kind, data, indicator));
+            if (indicator == SQL_NULL_DATA)
+                table.appendNull();
+            else
+                table.append(data, elementSize(kind, 0));
         }
         ++table.rows;
     }
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks of results that are gone, for the next ones.
+struct SpareBlocks {
+    static constexpr std::size_t kMost = 64;
+    std::mutex mutex;
+    std::vector<unsigned char*> blocks;
+};
+
+SpareBlocks& spareBlocks() {
+    // Never destroyed: results may outlive main.
+    static SpareBlocks* const spare = new SpareBlocks;
+    return *spare;
+}
+
+}  // namespace
+
+BlockStore& BlockStore::operator=(BlockStore&& other) noexcept {
+    if (this != &other) {
+        release();
+        blocks_ = std::move(other.blocks_);
+        other.blocks_.clear();
+    }
+    return *this;
+}
+
+unsigned char* BlockStore::add() {
+    unsigned char* block = nullptr;
+    {
+        SpareBlocks& spare = spareBlocks();
+        const std::lock_guard<std::mutex> lock(spare.mutex);
+        if (!spare.blocks.empty()) {
+            block = spare.blocks.back();
+            spare.blocks.pop_back();
+        }
+    }
+    if (!block) block = static_cast<unsigned char*>(::operator new(kBlockBytes));
+    try {
+        blocks_.push_back(block);
+    } catch (...) {
+        ::operator delete(block);
+        throw;
+    }
+    return block;
+}
+
+void BlockStore::release() noexcept {
+    if (blocks_.empty()) return;
+    SpareBlocks& spare = spareBlocks();
+    {
+        const std::lock_guard<std::mutex> lock(spare.mutex);
+        while (!blocks_.empty() && spare.blocks.size() < SpareBlocks::kMost) {
+            if (spare.blocks.capacity() == 0) spare.blocks.reserve(SpareBlocks::kMost);
+            spare.blocks.push_back(blocks_.back());
+            blocks_.pop_back();
+        }
+    }
+    for (unsigned char* block : blocks_) ::operator delete(block);
+    blocks_.clear();
+}
+
+void Table::push(const Cell& next) {
+    if (cellCount_ % kCellsPerBlock == 0 && cellCount_ / kCellsPerBlock == cells_.size())
+        cells_.push_back(reinterpret_cast<Cell*>(store_.add()));
+    cell(cellCount_) = next;
+    ++cellCount_;
+}
+
+void Table::append(const void* data, std::size_t bytes) {
+    // Every cell starts at an even address, so that text is read in place as UTF-16.
+    const std::size_t taken = (bytes + 1) & ~std::size_t{1};
+    unsigned char* place = nullptr;
+    if (taken > kLargeBytes) {
+        large_.emplace_back(new unsigned char[taken]);
+        place = large_.back().get();
+    } else {
+        if (taken > freeBytes_) {
+            free_ = store_.add();
+            freeBytes_ = BlockStore::kBlockBytes;
+        }
+        place = free_;
+        free_ += taken;
+        freeBytes_ -= taken;
+    }
+    if (bytes > 0) std::memcpy(place, data, bytes);
+    push({place, static_cast<SQLLEN>(bytes)});
+}
+
+const Value& Table::at(std::size_t row, std::size_t column) const {
+    const std::size_t index = row * columns.size() + column;
+    if (read_.size() != cellCount_) read_.resize(cellCount_, 0);
+    std::uint32_t& slot = read_[index];
+    if (slot == 0) {
+        const Cell& raw = cell(index);
+        values_.push_back(valueOf(columns[column].kind, raw.data, raw.length));
+        slot = static_cast<std::uint32_t>(values_.size());
+    }
+    return values_[slot - 1];
+}
+
+void Table::eraseRow(std::size_t row) {
+    const std::size_t width = columns.size();
+    const std::size_t first = row * width;
+    for (std::size_t i = first; i + width < cellCount_; ++i) cell(i) = cell(i + width);
+    cellCount_ -= width;
+    if (!read_.empty()) {
+        const auto at = read_.begin() + static_cast<std::ptrdiff_t>(first);
+        read_.erase(at, at + static_cast<std::ptrdiff_t>(width));
+    }
+    --rows;
+}
 
 Table readResult(const Connection& connection, const Statement& statement, bool withBaseNames) {
     Table table;
@@ -184,7 +311,6 @@ Table readResult(const Connection& connection, const Statement& statement, bool 
     SQLLEN expected = 0;
     std::size_t rowsPerFetch = kRowsPerFetch;
     if (SQL_SUCCEEDED(SQLRowCount(statement.handle(), &expected)) && expected > 0 && expected < (1 << 24)) {
-        table.cells.reserve(static_cast<std::size_t>(expected) * table.columns.size());
         rowsPerFetch = std::min(rowsPerFetch, static_cast<std::size_t>(expected));
     }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,11 +23,63 @@ struct Column {
     std::string baseColumn;
 };
 
-// A whole result, row after row in one array.
-struct Table {
+// Memory for results, in blocks of one size. Blocks of results that are gone are kept for the next few
+// (up to a few megabytes in all): a result read for its row count alone otherwise spends more time having
+// the system hand out fresh pages than copying its cells into them.
+class BlockStore {
+public:
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+    BlockStore() = default;
+    ~BlockStore() { release(); }
+    BlockStore(BlockStore&& other) noexcept : blocks_(std::move(other.blocks_)) { other.blocks_.clear(); }
+    BlockStore& operator=(BlockStore&& other) noexcept;
+
+    // A block of kBlockBytes, suitably aligned for any type, owned by this store.
+    unsigned char* add();
+
+private:
+    void release() noexcept;
+    std::vector<unsigned char*> blocks_;
+};
+
+// A whole result. Cells are kept as the driver gave them (UTF-16 text, ODBC structs), row after row, and are
+// made Values only when read: counting rows reads none, and a query read for its row count alone pays for
+// no text conversion. A Value once read stays where it is until the table is cleared or destroyed; deleting
+// a row does not move the Values of others.
+class Table {
+public:
     std::vector<Column> columns;
-    std::vector<Value> cells;
     std::size_t rows = 0;
+
+    const Value& at(std::size_t row, std::size_t column) const;
+    void eraseRow(std::size_t row);
+
+    // For readers, in row order, each row's cells in column order.
+    void appendNull() { push({nullptr, SQL_NULL_DATA}); }
+    void append(const void* data, std::size_t bytes);
+
+private:
+    struct Cell {
+        const unsigned char* data;  // in store_ or large_
+        SQLLEN length;              // bytes, or SQL_NULL_DATA
+    };
+    static constexpr std::size_t kCellsPerBlock = BlockStore::kBlockBytes / sizeof(Cell);
+    // A cell larger than this gets memory of its own.
+    static constexpr std::size_t kLargeBytes = BlockStore::kBlockBytes / 8;
+
+    void push(const Cell& cell);
+    Cell& cell(std::size_t index) const { return cells_[index / kCellsPerBlock][index % kCellsPerBlock]; }
+
+    BlockStore store_;
+    std::vector<std::unique_ptr<unsigned char[]>> large_;
+    std::vector<Cell*> cells_;  // blocks of cells, in order
+    std::size_t cellCount_ = 0;
+    unsigned char* free_ = nullptr;  // the room left in the latest block of cell data
+    std::size_t freeBytes_ = 0;
+    // Cells read so far: 1 + the index of their Value in values_, 0 for one not read yet. Made on the first read.
+    mutable std::vector<std::uint32_t> read_;
+    mutable std::deque<Value> values_;  // a deque never moves what it holds
 };
 
 // Reads the statement's first result that has columns, whole, and moves past any further results. A statement
