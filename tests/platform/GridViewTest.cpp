@@ -4,6 +4,10 @@
 
 #include <QHeaderView>
 
+#include "platform/Database.h"
+#include "startup/Program.h"
+#include "support/FixedClock.h"
+
 namespace pellucid {
 namespace {
 
@@ -73,6 +77,28 @@ TEST(GridView, AHundredThousandRowsAreShownVirtually) {
     EXPECT_EQ(view.model()->rowCount(), 100000);
     view.scrollToBottom();
     EXPECT_EQ(view.model()->data(view.model()->index(99999, 0)).toString(), "99999");
+}
+
+TEST(GridView, ABoundResultOfAHundredThousandRowsIsShown) {
+    Recordset result;
+    result.Open("SELECT g AS n, md5(g::text) AS t, NULL AS nothing FROM generate_series(1, 100000) g",
+                kConnectionString, CursorType::ForwardOnly, LockType::ReadOnly);
+    Grid grid(std::vector<GridColumn>{{"Old", "Old"}});
+    GridView view(grid);
+    view.resize(500, 300);
+    view.show();
+    testing::FixedRegional regional;
+    grid.SetRedraw(0);
+    grid.SetBoundRecordset(result, regional);
+    grid.SetRedraw(2);
+    QAbstractItemModel* model = view.model();
+    ASSERT_EQ(model->rowCount(), 100000);
+    ASSERT_EQ(model->columnCount(), 4);  // column 0 stays empty, one column per field after it
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "n");
+    EXPECT_EQ(model->data(model->index(99999, 1)).toString(), "100000");
+    EXPECT_EQ(model->data(model->index(0, 3)).toString(), "");  // null shows as nothing
+    EXPECT_EQ(grid.CurrentRow(), 1);
+    view.scrollToBottom();
 }
 
 }  // namespace
