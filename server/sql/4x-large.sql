@@ -7,7 +7,7 @@
 --                owner subscriber ((n - 1) % subscribers) + 1, every 13th has no owner;
 --                every 11th has no start time, every 7th no end time
 --   recipients   every message reaches every subscriber of type 1 or 3; a recipient has
---                heard it (Listened 1) with probability "heard" (repeatable: fixed seed)
+--                heard it (Listened 1) with probability "heard" (repeatable: setseed before drawing)
 --
 -- No WAV files exist for these messages.
 

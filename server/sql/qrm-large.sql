@@ -7,7 +7,7 @@
 --                every 11th has no start date, every 7th no end date
 --   stream files ObjectID 30000000-0000-0000-0000-<12 hex digits of n>, FileName large-<n>.wav
 --   recipients   every message reaches every subscriber; a recipient has heard it
---                (Status 1) with probability "heard" (repeatable: fixed seed)
+--                (Status 1) with probability "heard" (repeatable: setseed before drawing)
 --
 -- The stream-files location stays configured; no WAV files exist for these messages.
 
