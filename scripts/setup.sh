@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   libgtest-dev libgmock-dev
   unixodbc unixodbc-dev odbc-postgresql postgresql-15
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 libodbc2
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 libodbc2
   xvfb xauth python3
 )
 
@@ -24,4 +24,4 @@ fi
 echo "setup: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+apt-get install -y -qq "${missing[@]}" >/dev/null
