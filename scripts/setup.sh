@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev
   unixodbc unixodbc-dev odbc-postgresql postgresql-15
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 libodbc2
-  xvfb xauth python3
+  xvfb xauth xdg-utils
 )
 
 missing=()
