@@ -17,6 +17,22 @@ std::u16string toUtf16(std::string_view utf8);
 std::string fromUtf16(std::u16string_view utf16);
 // Appends one code point as UTF-8.
 void appendUtf8(std::string& out, char32_t codePoint);
+// Appends UTF-16 code units of any 16-bit type (char16_t, an API's wide character) as UTF-8.
+template <class Unit>
+void appendUtf16AsUtf8(std::string& out, const Unit* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto unit = static_cast<char32_t>(text[i]);
+        if (unit < 0x80) {
+            out.push_back(static_cast<char>(unit));
+        } else if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < length && static_cast<char32_t>(text[i + 1]) >= 0xDC00 &&
+                   static_cast<char32_t>(text[i + 1]) < 0xE000) {
+            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00));
+            ++i;
+        } else {
+            appendUtf8(out, (unit >= 0xD800 && unit < 0xE000) ? char32_t{0xFFFD} : unit);  // a lone surrogate
+        }
+    }
+}
 // The code points of a UTF-8 text; a malformed byte reads as U+FFFD.
 std::u32string decodeUtf8(std::string_view utf8);
 

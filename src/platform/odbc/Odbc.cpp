@@ -2,67 +2,19 @@
 
 #include <cstdint>
 
+#include "core/Text.h"
+
 namespace pellucid::odbc {
 
 WideText wide(std::string_view utf8) {
-    WideText out;
-    out.reserve(utf8.size() + 1);
-    auto put = [&out](char32_t cp) {
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<SQLWCHAR>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<SQLWCHAR>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<SQLWCHAR>(cp));
-        }
-    };
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 4;
-        bool valid = extra < 4 && i + extra < utf8.size();
-        char32_t cp = extra == 0 ? lead : static_cast<char32_t>(lead & (0x3F >> extra));
-        for (std::size_t k = 1; valid && k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            cp = (cp << 6) | (next & 0x3Fu);
-        }
-        if (!valid) {
-            put(0xFFFD);
-            ++i;
-            continue;
-        }
-        put(cp);
-        i += extra + 1;
-    }
+    const std::u16string units = toUtf16(utf8);
+    WideText out(units.begin(), units.end());
     out.push_back(0);
     return out;
 }
 
 void appendNarrow(std::string& out, const SQLWCHAR* text, std::size_t length) {
-    for (std::size_t i = 0; i < length; ++i) {
-        char32_t cp = text[i];
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-            continue;
-        }
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp < 0xE000) {
-            cp = 0xFFFD;  // a lone surrogate
-        }
-        if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        }
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    appendUtf16AsUtf8(out, text, length);
 }
 
 std::string narrow(const SQLWCHAR* text, std::size_t length) {
