@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "core/Failure.h"
+
 namespace pellucid {
 
 namespace {
@@ -41,17 +43,36 @@ DateTime DateTime::fromSecondsSince1970(std::int64_t seconds) {
     return result;
 }
 
-DateTime SystemClock::now() const {
-    const std::time_t t = std::time(nullptr);
+std::tm toTm(const DateTime& value) {
+    std::tm tm{};
+    tm.tm_year = value.year - 1900;
+    tm.tm_mon = value.month - 1;
+    tm.tm_mday = value.day;
+    tm.tm_hour = value.hour;
+    tm.tm_min = value.minute;
+    tm.tm_sec = value.second;
+    tm.tm_wday = static_cast<int>(((value.dayNumber() % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+    tm.tm_isdst = -1;
+    return tm;
+}
+
+DateTime fromTm(const std::tm& value) {
+    return DateTime{value.tm_year + 1900, value.tm_mon + 1, value.tm_mday,
+                    value.tm_hour,        value.tm_min,     value.tm_sec};
+}
+
+DateTime localTimeOf(std::time_t moment) {
     std::tm local{};
 #ifdef _WIN32
-    localtime_s(&local, &t);
+    const bool ok = localtime_s(&local, &moment) == 0;
 #else
-    localtime_r(&t, &local);
+    const bool ok = localtime_r(&moment, &local) != nullptr;
 #endif
-    return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                    local.tm_hour,        local.tm_min,     local.tm_sec};
+    if (!ok) throw Failure(failure_number::kInvalidArgument, "Invalid time");
+    return fromTm(local);
 }
+
+DateTime SystemClock::now() const { return localTimeOf(std::time(nullptr)); }
 
 std::string twoDigits(int value) {
     const int v = ((value % 100) + 100) % 100;

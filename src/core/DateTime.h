@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 namespace pellucid {
@@ -24,6 +25,13 @@ struct DateTime {
     std::int64_t secondsSince1970() const;
     static DateTime fromSecondsSince1970(std::int64_t seconds);
 };
+
+// The C library's broken-down local time, both ways (the weekday is filled in; daylight saving is left to
+// the library).
+std::tm toTm(const DateTime& value);
+DateTime fromTm(const std::tm& value);
+// The local time of a moment, as the system's time zone gives it.
+DateTime localTimeOf(std::time_t moment);
 
 // The clock the core reads the present from; tests give a fixed one.
 class Clock {

@@ -30,26 +30,11 @@ DateTime lastModifiedLocal(const std::filesystem::path& path) {
     const auto fileTime = std::filesystem::last_write_time(path, code);
     if (code) fail(code);
     const auto systemTime = std::chrono::file_clock::to_sys(fileTime);
-    const std::time_t t = std::chrono::system_clock::to_time_t(systemTime);
-    std::tm local{};
-#ifdef _WIN32
-    if (localtime_s(&local, &t) != 0) throw Failure(failure_number::kInvalidArgument, "Invalid file time");
-#else
-    if (!localtime_r(&t, &local)) throw Failure(failure_number::kInvalidArgument, "Invalid file time");
-#endif
-    return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                    local.tm_hour,        local.tm_min,     local.tm_sec};
+    return localTimeOf(std::chrono::system_clock::to_time_t(systemTime));
 }
 
 void setLastModifiedLocal(const std::filesystem::path& path, const DateTime& local) {
-    std::tm tm{};
-    tm.tm_year = local.year - 1900;
-    tm.tm_mon = local.month - 1;
-    tm.tm_mday = local.day;
-    tm.tm_hour = local.hour;
-    tm.tm_min = local.minute;
-    tm.tm_sec = local.second;
-    tm.tm_isdst = -1;
+    std::tm tm = toTm(local);
     const std::time_t t = std::mktime(&tm);
     const auto fileTime = std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(t));
     std::error_code code;

@@ -9,18 +9,6 @@
 namespace pellucid {
 
 namespace {
-std::tm toTm(const DateTime& value) {
-    std::tm tm{};
-    tm.tm_year = value.year - 1900;
-    tm.tm_mon = value.month - 1;
-    tm.tm_mday = value.day;
-    tm.tm_hour = value.hour;
-    tm.tm_min = value.minute;
-    tm.tm_sec = value.second;
-    tm.tm_wday = static_cast<int>(((value.dayNumber() % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-    return tm;
-}
-
 struct UserTime {
     locale_t locale;
     bool plain;  // the C or POSIX locale, whose %x writes a two-digit year
