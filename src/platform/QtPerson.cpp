@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include "core/Files.h"
+#include "core/WindowsShell.h"
 
 namespace pellucid {
 
@@ -36,6 +37,11 @@ void QtPerson::setWaitPointer(bool on) {
         QApplication::restoreOverrideCursor();
 }
 
+#ifdef _WIN32
+void QtDesktop::openFile(const std::filesystem::path& file) { shellOpen(file); }
+
+bool QtDesktop::openFolder(const std::filesystem::path& folder) { return openInExplorer(folder); }
+#else
 namespace {
 // The desktop's opener, started on its own: the program does not wait for it. The path is one argument,
 // whatever blanks it holds.
@@ -47,6 +53,7 @@ bool startOpener(const std::filesystem::path& target) {
 void QtDesktop::openFile(const std::filesystem::path& file) { startOpener(file); }
 
 bool QtDesktop::openFolder(const std::filesystem::path& folder) { return startOpener(folder); }
+#endif
 
 void QtDesktop::endProgram() {
     QApplication::closeAllWindows();
