@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "core/Text.h"
@@ -129,6 +130,36 @@ TEST_F(MessageListFixture, UnreachableServerIsReportedAndTheListStaysEmpty) {
                                                       "vw_BroadcastMessage query complete",
                                                       "No records found in vw_BroadcastMessage query",
                                                       "Exiting RefreshMessageList"}));
+}
+
+// Stops and starts the older family's stand-in for real.
+bool standIn(const char* command) {
+    const std::string line = std::string(PELLUCID_SOURCE_DIR) + "/server/standin " + command + " 4x >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
+TEST_F(MessageListFixture, StoppedServerIsReportedAndARestartedOneServesAgain) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the stand-in is stopped and started from the Linux side";
+#else
+    startOn(false);
+    RefreshMessageList(t.program, grid);  // leaves pooled connections behind
+    ASSERT_EQ(grid.RowCount(), 13);
+    t.person.messages.clear();
+
+    ASSERT_TRUE(standIn("stop"));
+    RefreshMessageList(t.program, grid);
+    const bool restarted = standIn("start");
+    EXPECT_EQ(grid.RowCount(), 1);
+    ASSERT_EQ(t.person.messages.size(), 2u);  // the query, then its row count
+    EXPECT_NE(t.person.messages[0].find(") in procedure RefreshMessageList of Form frmMain"), std::string::npos);
+    ASSERT_TRUE(restarted);
+
+    t.person.messages.clear();
+    RefreshMessageList(t.program, grid);  // connections pooled before the stop must not poison this
+    EXPECT_EQ(grid.RowCount(), 13);
+    EXPECT_EQ(t.person.messages.size(), 2u);  // only the two unknown senders
+#endif
 }
 
 TEST_F(MessageListFixture, NullCreationValueIsReportedOnceAndLeftEmpty) {
