@@ -132,11 +132,13 @@ TEST_F(MessageListFixture, UnreachableServerIsReportedAndTheListStaysEmpty) {
                                                       "Exiting RefreshMessageList"}));
 }
 
+#ifndef _WIN32
 // Stops and starts the older family's stand-in for real.
 bool standIn(const char* command) {
     const std::string line = std::string(PELLUCID_SOURCE_DIR) + "/server/standin " + command + " 4x >/dev/null 2>&1";
     return std::system(line.c_str()) == 0;
 }
+#endif
 
 TEST_F(MessageListFixture, StoppedServerIsReportedAndARestartedOneServesAgain) {
 #ifdef _WIN32
