@@ -57,16 +57,7 @@ CREATE VIEW vw_BroadcastMessageRecipient AS
     SELECT Message, Subscriber, Listened
     FROM BroadcastMessageRecipient;
 
-CREATE TABLE Configuration (
-    RowID       serial PRIMARY KEY,
-    FullName    citext NOT NULL,
-    ValueString citext
-);
-CREATE INDEX configuration_fullname ON Configuration (FullName);
-
-CREATE VIEW vw_Configuration AS
-    SELECT FullName, ValueString
-    FROM Configuration;
+-- Configuration and vw_Configuration: configuration.sql, alike on both families.
 
 -- Registers a broadcast message whose voice file the caller has already put into the
 -- stream-files folder, and addresses it to every subscriber who receives broadcasts.

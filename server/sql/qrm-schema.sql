@@ -69,16 +69,7 @@ CREATE VIEW vw_BroadcastMessageRecipient AS
     SELECT BroadcastMessageObjectID, SubscriberObjectID, Status
     FROM BroadcastMessageRecipient;
 
-CREATE TABLE Configuration (
-    RowID       serial PRIMARY KEY,
-    FullName    citext NOT NULL,
-    ValueString citext
-);
-CREATE INDEX configuration_fullname ON Configuration (FullName);
-
-CREATE VIEW vw_Configuration AS
-    SELECT FullName, ValueString
-    FROM Configuration;
+-- Configuration and vw_Configuration: configuration.sql, alike on both families.
 
 -- Voice files handed out by csp_AllocateVoiceFile; MessageObjectID is filled in when
 -- csp_BroadcastMessageCreate registers a message for the file.
