@@ -10,15 +10,17 @@
 #include "core/Desktop.h"
 #include "core/Person.h"
 #include "core/Regional.h"
+#include "forms/Form.h"
 #include "messages/MessageList.h"
-#include "startup/Program.h"
-#include "startup/RegistryFile.h"
+#include "program/Program.h"
+#include "platform/RegistryFile.h"
 
 namespace {
 class CountingPerson : public pellucid::Person {
 public:
     void showMessage(const std::string&) override { ++messages; }
     bool askYesNo(const std::string&) override { return false; }
+    std::string chooseFileToOpen(const pellucid::OpenFileRequest&) override { return ""; }
     void letEventsRun() override {}
     void setWaitPointer(bool) override {}
     int messages = 0;
@@ -26,9 +28,20 @@ public:
 
 class NoDesktop : public pellucid::Desktop {
 public:
-    void openFile(const std::filesystem::path&) override {}
+    bool openFile(const std::filesystem::path&) override { return false; }
     bool openFolder(const std::filesystem::path&) override { return false; }
+    bool openAddress(const std::string&) override { return false; }
+};
+
+class NoLife : public pellucid::ProgramLife {
+public:
     void endProgram() override {}
+};
+
+class NoWindows : public pellucid::WindowService {
+public:
+    void showModal(pellucid::Form&) override {}
+    void showModeless(pellucid::Form&) override {}
 };
 
 class NoWorkstation : public pellucid::WorkstationService {
@@ -44,6 +57,8 @@ int main() {
     const bool quorum = family && std::string(family) == "qrm";
     CountingPerson person;
     NoDesktop desktop;
+    NoLife life;
+    NoWindows windows;
     pellucid::SystemClock clock;
     pellucid::SystemRegionalSettings regional;
     const pellucid::RegistryFile registry = pellucid::RegistryFile::parse("");
@@ -51,7 +66,7 @@ int main() {
     const auto folder = std::filesystem::temp_directory_path() / "pellucid-bench";
     std::filesystem::create_directories(folder);
     pellucid::Program program(
-        pellucid::Platform{person, desktop, clock, regional, registry, workstation, {folder, "bench"}});
+        pellucid::Platform{person, desktop, life, windows, clock, regional, registry, workstation, {folder, "bench"}});
     program.gConnectionString = pellucid::kConnectionString;
     program.gServerVersion.bIsQRM = quorum;
     program.gServerVersion.iMajor = quorum ? 1 : 4;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Look.h"
+#include "qt/Look.h"
 
 // Window tests need a QApplication; they run on the offscreen platform with a fixed locale.
 int main(int argc, char** argv) {

@@ -4,16 +4,25 @@
 
 namespace pellucid {
 
-// The desktop shell and the program's own life: opening files and folders, ending the program.
+// The desktop shell: opening files and folders with the user's programs.
 class Desktop {
 public:
     virtual ~Desktop() = default;
-    // Opens a file with its registered program ("Open"); does not wait for it.
-    virtual void openFile(const std::filesystem::path& file) = 0;
+    // Opens a file with its registered program ("Open"); does not wait for it. False when nothing could be
+    // started.
+    virtual bool openFile(const std::filesystem::path& file) = 0;
     // Shows a folder in the file manager; the folder is handed over as one argument. Does not wait.
     // False when the file manager could not be started.
     virtual bool openFolder(const std::filesystem::path& folder) = 0;
-    // Ends the program at once: every window closes, no further event is handled.
+    // Opens a web address in the default browser; does not wait. False when nothing could be started.
+    virtual bool openAddress(const std::string& address) = 0;
+};
+
+// The program's own life.
+class ProgramLife {
+public:
+    virtual ~ProgramLife() = default;
+    // Ends the program at once: every window closes, no further event is handled, the process exits.
     virtual void endProgram() = 0;
 };
 

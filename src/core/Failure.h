@@ -29,6 +29,7 @@ inline constexpr long kPathNotFound = 76;
 inline constexpr long kPermissionDenied = 70;
 inline constexpr long kUnsupportedValueType = 1001;
 inline constexpr long kUnexpected = 51;
+inline constexpr long kControlNotFound = 730;  // a window has no control or menu item of that name
 }  // namespace failure_number
 
 // Turns whatever was thrown into the program's failure type, so that every handler reports one shape.

@@ -3,7 +3,7 @@
 #include "core/FailureHandler.h"
 #include "core/Person.h"
 #include "platform/Database.h"
-#include "startup/Program.h"
+#include "program/Program.h"
 
 namespace pellucid {
 

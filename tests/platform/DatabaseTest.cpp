@@ -7,7 +7,7 @@
 #include <random>
 
 #include "core/Failure.h"
-#include "startup/Program.h"
+#include "program/Program.h"
 #include "support/StandIn.h"
 
 // The database layer against the stand-in server: PostgreSQL through psqlODBC, reached with the program's

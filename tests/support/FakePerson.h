@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,25 @@ public:
         answers.pop_front();
         return answer;
     }
-    void letEventsRun() override { ++eventRuns; }
+    std::string chooseFileToOpen(const OpenFileRequest& request) override {
+        fileRequests.push_back(request);
+        if (files.empty()) return "";
+        std::string file = files.front();
+        files.pop_front();
+        return file;
+    }
+    void letEventsRun() override {
+        ++eventRuns;
+        if (duringEvents) duringEvents();
+    }
     void setWaitPointer(bool on) override { waitPointer = on; }
 
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::deque<bool> answers;
+    std::vector<OpenFileRequest> fileRequests;
+    std::deque<std::string> files;  // the open-file dialog's answers; none left: cancelled
+    std::function<void()> duringEvents;  // what the person does while window events run
     int eventRuns = 0;
     bool waitPointer = false;
 };

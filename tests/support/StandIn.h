@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/Database.h"
-#include "startup/Program.h"
+#include "program/Program.h"
 
 namespace pellucid::testing {
 

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -10,8 +12,9 @@
 
 #include "core/Desktop.h"
 #include "core/Files.h"
-#include "startup/Program.h"
-#include "startup/RegistryFile.h"
+#include "forms/Form.h"
+#include "program/Program.h"
+#include "platform/RegistryFile.h"
 #include "support/FakePerson.h"
 #include "support/FixedClock.h"
 
@@ -20,17 +23,54 @@ namespace pellucid::testing {
 // Records what would have been opened or ended; the tests never start another program.
 class FakeDesktop : public Desktop {
 public:
-    void openFile(const std::filesystem::path& file) override { openedFiles.push_back(file); }
+    bool openFile(const std::filesystem::path& file) override {
+        openedFiles.push_back(file);
+        return true;
+    }
     bool openFolder(const std::filesystem::path& folder) override {
         openedFolders.push_back(folder);
         return folderOpens;
     }
-    void endProgram() override { ++ended; }
+    bool openAddress(const std::string& address) override {
+        openedAddresses.push_back(address);
+        return true;
+    }
 
     std::vector<std::filesystem::path> openedFiles;
     std::vector<std::filesystem::path> openedFolders;
+    std::vector<std::string> openedAddresses;
     bool folderOpens = true;
+};
+
+class FakeLife : public ProgramLife {
+public:
+    void endProgram() override { ++ended; }
     int ended = 0;
+};
+
+// Shows forms to a test: a form shown modally is loaded, handed to the test's answer for its name (which
+// plays the person and closes it), and closed by its close box if the answer left it open.
+class FakeWindows : public WindowService {
+public:
+    void showModal(Form& form) override {
+        if (!form.isLoaded()) form.load();
+        if (!form.isLoaded()) return;
+        shownModal.push_back(form.name());
+        form.shown();
+        CommandGate::Open open(form.gate());
+        if (const auto answer = answers.find(form.name()); answer != answers.end()) answer->second(form);
+        if (form.isShown()) form.closeBox();
+    }
+    void showModeless(Form& form) override {
+        if (!form.isLoaded()) form.load();
+        if (!form.isLoaded()) return;
+        shownModeless.push_back(form.name());
+        form.shown();
+    }
+
+    std::map<std::string, std::function<void(Form&)>> answers;
+    std::vector<std::string> shownModal;
+    std::vector<std::string> shownModeless;
 };
 
 // A workstation service whose answers the test chooses.
@@ -86,7 +126,7 @@ class TestProgram {
 public:
     explicit TestProgram(const std::string& registryText = "")
         : registry(RegistryFile::parse(registryText)),
-          program(Platform{person, desktop, clock, regional, registry, workstation,
+          program(Platform{person, desktop, life, windows, clock, regional, registry, workstation,
                            ProgramFile{folder.path(), "Pellucid"}}) {}
 
     // The log's lines so far (reopening it puts them on disk).
@@ -104,6 +144,8 @@ public:
     TempFolder folder;
     FakePerson person;
     FakeDesktop desktop;
+    FakeLife life;
+    FakeWindows windows;
     FixedClock clock;
     FixedRegional regional;
     FixedWorkstation workstation;

@@ -1,0 +1,39 @@
+#include <QApplication>
+
+#include "core/DateTime.h"
+#include "core/Regional.h"
+#include "mainwindow/MainForm.h"
+#include "platform/RegistryAPI.h"
+#include "platform/WorkStationInfo.h"
+#include "program/Program.h"
+#include "qt/Look.h"
+#include "qt/MainWindowView.h"
+#include "qt/QtPerson.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Pellucid");
+    QApplication::setWindowIcon(pellucid::pellucidIcon());
+    pellucid::applyDesignLook(app);
+
+    pellucid::QtPerson person;
+    pellucid::QtDesktop desktop;
+    pellucid::QtWindowService windows;
+    pellucid::SystemClock clock;
+    pellucid::SystemRegionalSettings regional;
+    const auto registry = pellucid::makeSystemRegistry();
+    const auto workstation = pellucid::makeSystemWorkstationService();
+    pellucid::Program* running = nullptr;
+    pellucid::QtProgramLife life([&running] {
+        if (running) running->gLogFile.close();
+    });
+    pellucid::Program program(pellucid::Platform{person, desktop, life, windows, clock, regional, *registry,
+                                                 *workstation, pellucid::currentProgramFile()});
+    running = &program;
+
+    pellucid::MainForm form(program);
+    if (!form.startUp()) return 0;
+    pellucid::MainWindowView window(form);
+    window.show();
+    return QApplication::exec();
+}

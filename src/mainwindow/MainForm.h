@@ -1,0 +1,40 @@
+#pragma once
+
+#include "forms/Form.h"
+#include "platform/Grid.h"
+
+namespace pellucid {
+
+class Program;
+
+// The main window: start-up, the message list, and the commands of its buttons and menus.
+class MainForm : public Form {
+public:
+    explicit MainForm(Program& program);
+
+    Grid gridMessages;
+
+    // The start-up sequence. False when the program is to end without showing its window.
+    bool startUp();
+
+    void cmdExit_Click();
+    void mnuExit_Click();
+    void mnuRefresh_Click();
+    void mnuViewLogs_Click();
+
+    void RefreshMessageList();
+
+protected:
+    void Form_Load() override;
+    void Form_Resize(const TwipsSize& outer, bool minimized) override;
+
+    Program& program_;
+
+private:
+    bool refused_ = false;
+};
+
+inline constexpr const char* kVersionGateMessage =
+    "This tool only runs on Halvo 4.0(5) or later or Halvo Quorum 1.1 or later";
+
+}  // namespace pellucid

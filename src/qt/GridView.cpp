@@ -1,0 +1,142 @@
+#include "qt/GridView.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+#include "forms/Twips.h"
+
+namespace pellucid {
+
+
+GridModel::GridModel(Grid& grid, QObject* parent)
+    : QAbstractTableModel(parent),
+      grid_(grid),
+      rows_(static_cast<int>(grid.RowCount() - 1)),
+      columns_(static_cast<int>(grid.ColumnCount())) {
+    grid_.setObserver(this);
+}
+
+GridModel::~GridModel() { grid_.setObserver(nullptr); }
+
+int GridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : columns_;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+    // While painting is held the grid may be smaller than what the view last saw.
+    if (!index.isValid() || index.row() + 1 >= grid_.RowCount() || index.column() >= grid_.ColumnCount()) return {};
+    const long row = index.row() + 1;
+    const long column = index.column();
+    switch (role) {
+        case Qt::DisplayRole:
+            if (grid_.column(column).kind == ColumnKind::Boolean) return {};
+            return QString::fromStdString(grid_.CellText(row, column));
+        case Qt::CheckStateRole:
+            switch (grid_.CellChecked(row, column)) {
+                case CheckState::Checked: return Qt::Checked;
+                case CheckState::Unchecked: return Qt::Unchecked;
+                case CheckState::None: return {};
+            }
+            return {};
+        case Qt::TextAlignmentRole:
+            if (grid_.column(column).alignment == CellAlignment::LeftCenter)
+                return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+            return {};
+        default: return {};
+    }
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= grid_.ColumnCount()) return {};
+    return QString::fromStdString(grid_.CellText(0, section));
+}
+
+void GridModel::gridChanged() {
+    beginResetModel();
+    rows_ = static_cast<int>(grid_.RowCount() - 1);
+    columns_ = static_cast<int>(grid_.ColumnCount());
+    endResetModel();
+}
+
+void GridModel::currentRowChanged() { emit currentRowMoved(); }
+
+GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent), grid_(grid), model_(grid, this) {
+    setModel(&model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    const QFontMetrics metrics = fontMetrics();
+    grid_.setTextMeasure([metrics](const std::string& text) {
+        return twipsFromPixels(metrics.horizontalAdvance(QString::fromStdString(text)));
+    });
+
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumns();
+        showCurrentRow();
+    });
+    connect(&model_, &GridModel::currentRowMoved, this, [this] { showCurrentRow(); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
+        if (syncing_) return;
+        if (!personMoving_) {
+            // Qt moved the current index by itself (focus, say): the grid's row stays what it was.
+            showCurrentRow();
+            return;
+        }
+        const long row = current.isValid() ? current.row() + 1 : 0;
+        if (mover_)
+            mover_(row);
+        else
+            grid_.SetCurrentRow(row);
+        showCurrentRow();
+    });
+    connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        if (index.isValid()) emit rowActivated();
+    });
+    applyColumns();
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) {
+    personMoving_ = true;
+    QTableView::mousePressEvent(event);
+    personMoving_ = false;
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+    personMoving_ = true;
+    QTableView::keyPressEvent(event);
+    personMoving_ = false;
+}
+
+void GridView::applyColumns() {
+    for (long c = 0; c < grid_.ColumnCount(); ++c) {
+        const GridColumn& column = grid_.column(c);
+        setColumnHidden(static_cast<int>(c), column.hidden);
+        setColumnWidth(static_cast<int>(c), pixelsFromTwips(column.widthTwips));
+    }
+}
+
+void GridView::showCurrentRow() {
+    syncing_ = true;
+    const long row = grid_.CurrentRow();
+    if (row > 0 && row < grid_.RowCount()) {
+        const QModelIndex index = model_.index(static_cast<int>(row - 1), 0);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex({}, QItemSelectionModel::Clear);
+    }
+    syncing_ = false;
+}
+
+}  // namespace pellucid

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include "platform/Grid.h"
+
+namespace pellucid {
+
+// Shows a core grid: a virtual model, so that a list of 100,000 rows costs nothing until it is painted.
+class GridModel : public QAbstractTableModel, public GridObserver {
+    Q_OBJECT
+public:
+    explicit GridModel(Grid& grid, QObject* parent = nullptr);
+    ~GridModel() override;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void gridChanged() override;
+    void currentRowChanged() override;
+
+signals:
+    void currentRowMoved();
+
+private:
+    Grid& grid_;
+    int rows_;  // what the view was last told; the grid may run ahead while painting is held
+    int columns_;
+};
+
+// The grid control: caption row as the header, hidden columns hidden, check-box cells, widths in twips,
+// and the user's selection moving the grid's current row.
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit GridView(Grid& grid, QWidget* parent = nullptr);
+
+    Grid& grid() { return grid_; }
+    // Where a row the person moved to goes; without one the grid's current row is set directly.
+    void setRowMover(std::function<void(long)> mover) { mover_ = std::move(mover); }
+
+signals:
+    // A data row was activated (double-click or Enter).
+    void rowActivated();
+
+protected:
+    // Only the person's own clicks and keys move the current row; focus, activation and a closing message
+    // box never choose a row.
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void applyColumns();
+    void showCurrentRow();
+
+    Grid& grid_;
+    GridModel model_;
+    std::function<void(long)> mover_;
+    bool syncing_ = false;
+    bool personMoving_ = false;
+};
+
+}  // namespace pellucid

@@ -1,0 +1,100 @@
+#include "qt/QtPerson.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QUrl>
+
+#include "core/Files.h"
+#include "qt/FormWindow.h"
+
+namespace pellucid {
+
+namespace {
+QString title() { return QStringLiteral("Pellucid"); }
+QString fromPath(const std::filesystem::path& path) { return QString::fromStdString(utf8Of(path)); }
+
+// A plain box under the program's title, over whichever window is active.
+QMessageBox::StandardButton ask(const std::string& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(QMessageBox::NoIcon, title(), QString::fromStdString(text), buttons, QApplication::activeWindow());
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+// The desktop's opener, started on its own: the program does not wait for it. The target is one argument,
+// whatever blanks it holds.
+bool startOpener(const QString& target) { return QProcess::startDetached(QStringLiteral("xdg-open"), {target}); }
+}  // namespace
+
+void QtPerson::showMessage(const std::string& text) { ask(text, QMessageBox::Ok); }
+
+bool QtPerson::askYesNo(const std::string& text) {
+    return ask(text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::string QtPerson::chooseFileToOpen(const OpenFileRequest& request) {
+    QString folder = QString::fromStdString(request.initialFolder);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    const QString filter = QString::fromStdString(request.filter);
+    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(),
+                                                        QString::fromStdString(request.title), folder,
+                                                        filter.isEmpty() ? QString() : filter + ";;*");
+    return chosen.toStdString();
+}
+
+void QtPerson::letEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtPerson::setWaitPointer(bool on) {
+    if (on)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+bool QtDesktop::openFile(const std::filesystem::path& file) { return startOpener(fromPath(file)); }
+
+bool QtDesktop::openFolder(const std::filesystem::path& folder) { return startOpener(fromPath(folder)); }
+
+bool QtDesktop::openAddress(const std::string& address) { return startOpener(QString::fromStdString(address)); }
+
+void QtProgramLife::endProgram() {
+    QApplication::closeAllWindows();
+    if (beforeExit_) beforeExit_();
+    // At once: a command that is still running in a loop below this one must not go on.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+QtWindowService::QtWindowService() = default;
+QtWindowService::~QtWindowService() = default;
+
+std::unique_ptr<FormWindow> QtWindowService::makeWindow(Form& form) {
+    if (maker_)
+        if (auto window = maker_(form)) return window;
+    return std::make_unique<FormWindow>(form, QApplication::activeWindow());
+}
+
+void QtWindowService::showModal(Form& form) {
+    if (!form.isLoaded()) form.load();
+    if (!form.isLoaded()) return;  // the load unloaded it again
+    auto window = makeWindow(form);
+    window->setWindowModality(Qt::ApplicationModal);
+    form.shown();
+    CommandGate::Open open(form.gate());
+    window->showAndWait();
+}
+
+void QtWindowService::showModeless(Form& form) {
+    if (!form.isLoaded()) form.load();
+    if (!form.isLoaded()) return;
+    auto& window = modeless_[&form];
+    if (window && window->isVisible()) {
+        window->bringToFront();
+        return;
+    }
+    window = makeWindow(form);
+    form.shown();
+    window->show();
+}
+
+}  // namespace pellucid

@@ -1,0 +1,94 @@
+#include "mainwindow/MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include "support/StandIn.h"
+#include "support/TestProgram.h"
+
+namespace pellucid {
+namespace {
+
+std::string classicAt(const char* versionNumber, const char* buildNumber) {
+    return std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Silver Crane]\n\"Version Number\"=dword:") +
+           versionNumber + "\n\"Build Number\"=dword:" + buildNumber + "\n";
+}
+
+std::string quorumAt(const char* majorVersion) {
+    return std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavin Systems\\Tavin Halvo]\n\"MajorVersion\"=dword:") +
+           majorVersion + "\n";
+}
+
+TEST(StartUp, VersionGate) {
+    struct Case {
+        std::string registry;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"", false},                                   // no server keys: 0.0(0.0)
+        {classicAt("00040000", "00040063"), false},    // 4.0(4.99)
+        {classicAt("00040000", "0005ffff"), false},    // 4.0(5.-1)
+        {classicAt("00040000", "00050000"), true},     // exactly 4.0(5.0)
+        {classicAt("00050000", "00000000"), true},     // 5.0(0.0)
+        {quorumAt("00000001"), true},                  // newer family, any version
+    };
+    for (const Case& c : cases) {
+        testing::resetStandIn();
+        testing::TestProgram t(c.registry);
+        MainForm form(t.program);
+        EXPECT_EQ(form.startUp(), c.passes) << c.registry;
+        const auto lines = t.logLines();
+        ASSERT_GE(lines.size(), 10u);
+        EXPECT_EQ(lines[3], "Local Halvo version=");  // written before the version is read
+        EXPECT_EQ(lines[8], "Fetching Halvo version");
+        EXPECT_EQ(lines[9], "Halvo version=" + t.program.gServerVersion.strVersion);
+        if (c.passes) {
+            EXPECT_EQ(t.program.gConnectionString, "Driver={SQL Server};server=;database=HalvoDb");
+            EXPECT_EQ(lines.at(10), "Entering RefreshMessageList");
+        } else {
+            EXPECT_EQ(t.person.messages,
+                      std::vector<std::string>{"This tool only runs on Halvo 4.0(5) or later or Halvo Quorum 1.1 or later"});
+            EXPECT_EQ(lines.size(), 10u);  // nothing further is logged
+            EXPECT_TRUE(t.program.gConnectionString.empty());
+        }
+    }
+}
+
+TEST(StartUp, NoKeysLogsTheZeroVersion) {
+    testing::TestProgram t;
+    MainForm form(t.program);
+    EXPECT_FALSE(form.startUp());
+    EXPECT_EQ(t.logLines().at(9), "Halvo version=0.0(0.0)");
+}
+
+TEST(StartUp, FillsTheListAndSelectsNothing) {
+    testing::resetStandIn();
+    testing::TestProgram t(classicAt("00040000", "00050123"));
+    MainForm form(t.program);
+    ASSERT_TRUE(form.startUp());
+    EXPECT_EQ(form.gridMessages.RowCount(), 13);
+    EXPECT_EQ(form.gridMessages.CurrentRow(), 0);
+
+    form.gridMessages.SetCurrentRow(3);
+    form.mnuRefresh_Click();
+    EXPECT_EQ(form.gridMessages.CurrentRow(), 0);  // Refresh clears the selection
+    EXPECT_EQ(form.gridMessages.RowCount(), 13);
+}
+
+TEST(StartUp, ExitAndViewLogs) {
+    testing::TestProgram t;
+    MainForm form(t.program);
+    form.cmdExit_Click();
+    form.mnuExit_Click();
+    EXPECT_EQ(t.life.ended, 2);
+
+    form.mnuViewLogs_Click();
+    ASSERT_EQ(t.desktop.openedFolders.size(), 1u);
+    EXPECT_EQ(t.desktop.openedFolders[0], t.folder.path() / "logs");
+    EXPECT_TRUE(t.person.messages.empty());
+    t.desktop.folderOpens = false;
+    form.mnuViewLogs_Click();
+    EXPECT_EQ(t.person.messages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pellucid
