@@ -20,4 +20,4 @@ cmake --build build-demo --target Pellucid
 export PELLUCID_STANDIN_DIR="$repo/build-demo/standin"
 trap 'server/standin stop "$family" >/dev/null 2>&1 || true' EXIT
 eval "$(server/standin start "$family")"
-./build-demo/src/app/Pellucid
+./build-demo/src/Pellucid
