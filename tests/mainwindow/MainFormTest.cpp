@@ -8,6 +8,8 @@
 namespace pellucid {
 namespace {
 
+class StartUp : public testing::On4x {};
+
 std::string classicAt(const char* versionNumber, const char* buildNumber) {
     return std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Silver Crane]\n\"Version Number\"=dword:") +
            versionNumber + "\n\"Build Number\"=dword:" + buildNumber + "\n";
@@ -18,7 +20,7 @@ std::string quorumAt(const char* majorVersion) {
            majorVersion + "\n";
 }
 
-TEST(StartUp, VersionGate) {
+TEST_F(StartUp, VersionGate) {
     struct Case {
         std::string registry;
         bool passes;
@@ -53,14 +55,14 @@ TEST(StartUp, VersionGate) {
     }
 }
 
-TEST(StartUp, NoKeysLogsTheZeroVersion) {
+TEST(StartUpWithoutServer, NoKeysLogsTheZeroVersion) {
     testing::TestProgram t;
     MainForm form(t.program);
     EXPECT_FALSE(form.startUp());
     EXPECT_EQ(t.logLines().at(9), "Halvo version=0.0(0.0)");
 }
 
-TEST(StartUp, FillsTheListAndSelectsNothing) {
+TEST_F(StartUp, FillsTheListAndSelectsNothing) {
     testing::resetStandIn();
     testing::TestProgram t(classicAt("00040000", "00050123"));
     MainForm form(t.program);
@@ -74,7 +76,7 @@ TEST(StartUp, FillsTheListAndSelectsNothing) {
     EXPECT_EQ(form.gridMessages.RowCount(), 13);
 }
 
-TEST(StartUp, ExitAndViewLogs) {
+TEST(MainWindowCommands, ExitAndViewLogs) {
     testing::TestProgram t;
     MainForm form(t.program);
     form.cmdExit_Click();

@@ -36,7 +36,8 @@ std::multimap<std::string, Row> rowsById(const Grid& grid) {
     return rows;
 }
 
-class MessageListFixture : public ::testing::Test {
+template <class Family>
+class MessageListOn : public Family {
 protected:
     void startOn(bool quorum) {
         testing::resetStandIn();
@@ -46,6 +47,8 @@ protected:
     testing::TestProgram t;
     Grid grid{messageListColumns()};
 };
+using MessageList4x = MessageListOn<testing::On4x>;
+using MessageListQrm = MessageListOn<testing::OnQrm>;
 
 // Cases both families hold under the same ids.
 void expectCommonCases(const std::multimap<std::string, Row>& rows, int everyone) {
@@ -67,7 +70,7 @@ void expectCommonCases(const std::multimap<std::string, Row>& rows, int everyone
     EXPECT_EQ(rows.count(standInId(209)), 2u);
 }
 
-TEST_F(MessageListFixture, OlderFamilyFillsEveryCase) {
+TEST_F(MessageList4x, OlderFamilyFillsEveryCase) {
     startOn(false);
     RefreshMessageList(t.program, grid);
     const auto rows = rowsById(grid);
@@ -90,7 +93,7 @@ TEST_F(MessageListFixture, OlderFamilyFillsEveryCase) {
     EXPECT_EQ(lines.back(), "Exiting RefreshMessageList");
 }
 
-TEST_F(MessageListFixture, ColumnsAreFittedButTheHiddenIdIsNot) {
+TEST_F(MessageList4x, ColumnsAreFittedButTheHiddenIdIsNot) {
     startOn(false);
     RefreshMessageList(t.program, grid);
     EXPECT_NE(grid.column(0).widthTwips, 960);
@@ -98,7 +101,7 @@ TEST_F(MessageListFixture, ColumnsAreFittedButTheHiddenIdIsNot) {
     EXPECT_TRUE(grid.ColumnHidden(5));
 }
 
-TEST_F(MessageListFixture, NoMessagesLeavesTheCaptionRowOnly) {
+TEST_F(MessageList4x, NoMessagesLeavesTheCaptionRowOnly) {
     startOn(false);
     RefreshMessageList(t.program, grid);
     ASSERT_GT(grid.RowCount(), 1);
@@ -115,7 +118,7 @@ TEST_F(MessageListFixture, NoMessagesLeavesTheCaptionRowOnly) {
                                         "Exiting RefreshMessageList"}));
 }
 
-TEST_F(MessageListFixture, UnreachableServerIsReportedAndTheListStaysEmpty) {
+TEST_F(MessageList4x, UnreachableServerIsReportedAndTheListStaysEmpty) {
     startOn(false);
     grid.AddRow("");
     t.program.gConnectionString = "Driver={SQL Server};server=;database=NoSuchDatabase";
@@ -140,7 +143,7 @@ bool standIn(const char* command) {
 }
 #endif
 
-TEST_F(MessageListFixture, StoppedServerIsReportedAndARestartedOneServesAgain) {
+TEST_F(MessageList4x, StoppedServerIsReportedAndARestartedOneServesAgain) {
 #ifdef _WIN32
     GTEST_SKIP() << "the stand-in is stopped and started from the Linux side";
 #else
@@ -164,7 +167,7 @@ TEST_F(MessageListFixture, StoppedServerIsReportedAndARestartedOneServesAgain) {
 #endif
 }
 
-TEST_F(MessageListFixture, NullCreationValueIsReportedOnceAndLeftEmpty) {
+TEST_F(MessageList4x, NullCreationValueIsReportedOnceAndLeftEmpty) {
     startOn(false);
     testing::runOnStandIn("UPDATE BroadcastMessage SET CreationTime = NULL WHERE BroadcastMessageObjectID = ?",
                           {standInId(201)});
@@ -178,7 +181,7 @@ TEST_F(MessageListFixture, NullCreationValueIsReportedOnceAndLeftEmpty) {
               1);
 }
 
-TEST_F(MessageListFixture, NewerFamilyQRMFillsEveryCase) {
+TEST_F(MessageListQrm, NewerFamilyFillsEveryCase) {
     startOn(true);
     RefreshMessageList(t.program, grid);
     const auto rows = rowsById(grid);

@@ -64,9 +64,8 @@ private:
     std::string name_;
 };
 
-class Database : public ::testing::Test {
+class Database : public testing::On4x {
 protected:
-    void SetUp() override { resetStandIn(); }
 };
 
 TEST_F(Database, RecordCountIsExactAndTheWalkVisitsEveryRow) {
@@ -483,7 +482,7 @@ TEST_F(Database, AProcedureThatFailsReportsTheServersTextAndChangesNothing) {
     EXPECT_NE(failureOf([&] { missing.Execute(); }).description().find("csp_nosuchprocedure"), std::string::npos);
 }
 
-class DatabaseQRM : public Database {
+class DatabaseQRM : public testing::OnQrm {
 protected:
     static std::string audit() { return "WORKGROUP\\tester"; }
 };

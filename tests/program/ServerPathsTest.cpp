@@ -89,10 +89,11 @@ TEST(ServerPaths, AFailedRegistryReadIsReportedAndGoesOn) {
     EXPECT_EQ(strGetInstallPath(classic.program), "");
 }
 
-class ServerPathsQRM : public ::testing::Test {
+class ServerPathsQRM : public testing::OnQrm {
 protected:
     void SetUp() override {
-        testing::resetStandIn();
+        testing::OnQrm::SetUp();
+        if (IsSkipped()) return;
         testing::startOnFamily(t.program, true);
         t.openLog();
     }

@@ -20,10 +20,11 @@ const char* kClassicRegistry =
     "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Silver Crane]\n\"Version Number\"=dword:00040000\n"
     "\"Build Number\"=dword:00050123\n";
 
-class MainWindowViewTest : public ::testing::Test {
+class MainWindowViewTest : public testing::On4x {
 protected:
     void SetUp() override {
-        testing::resetStandIn();
+        testing::On4x::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(form.startUp());
     }
     template <class T>

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "platform/Database.h"
 #include "program/Program.h"
 
@@ -40,5 +42,29 @@ inline std::string standInId(int n) {
     std::string digits = std::to_string(n);
     return "00000000-0000-0000-0000-" + std::string(12 - digits.size(), '0') + digits;
 }
+
+// A test against the stand-in server of whichever family this run has; the small profile is put back first.
+class OnStandIn : public ::testing::Test {
+protected:
+    void SetUp() override { resetStandIn(); }
+};
+
+// A test of the older family's server: skipped on a run against the newer family's stand-in.
+class On4x : public OnStandIn {
+protected:
+    void SetUp() override {
+        if (standInFamily() != "4x") GTEST_SKIP() << "needs the older family's stand-in";
+        OnStandIn::SetUp();
+    }
+};
+
+// A test of the newer family's server: skipped on a run against the older family's stand-in.
+class OnQrm : public OnStandIn {
+protected:
+    void SetUp() override {
+        if (standInFamily() != "qrm") GTEST_SKIP() << "needs the newer family's stand-in";
+        OnStandIn::SetUp();
+    }
+};
 
 }  // namespace pellucid::testing
