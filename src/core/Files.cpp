@@ -60,4 +60,10 @@ void copyFileReplacing(const std::filesystem::path& from, const std::filesystem:
     if (code) fail(code);
 }
 
+std::optional<std::filesystem::path> fileInsideFolder(const std::filesystem::path& folder, const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    if (name.find_first_of(std::string("/\\:\0", 4)) != std::string::npos) return std::nullopt;
+    return folder / pathFromUtf8(name);
+}
+
 }  // namespace pellucid

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/DateTime.h"
@@ -19,6 +20,11 @@ void setLastModifiedLocal(const std::filesystem::path& path, const DateTime& loc
 void deleteFileForced(const std::filesystem::path& path);
 // Copies a file over an existing one of the same name. Throws Failure when it cannot.
 void copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The file `name` in `folder`, when the name is one plain file name that stays inside the folder: not empty,
+// no folder separator of either system, no drive or stream colon, not "." or "..". Nothing otherwise: names
+// read from a database must not lead anywhere else (an absolute path, "..\..", another drive, a UNC path).
+std::optional<std::filesystem::path> fileInsideFolder(const std::filesystem::path& folder, const std::string& name);
 
 // The separator the system writes between folders of a path.
 #ifdef _WIN32

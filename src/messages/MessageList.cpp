@@ -3,37 +3,22 @@
 #include "core/FailureHandler.h"
 #include "core/Person.h"
 #include "platform/Database.h"
+#include "program/Family.h"
 #include "program/Program.h"
 
 namespace pellucid {
 
 namespace {
-// What each family calls the same things.
+// The statements of each family; the names in them are those of FamilyNames.
 struct MessageQueries {
-    const char* id;
-    const char* owner;
-    const char* created;
-    const char* start;
-    const char* end;
     const char* senderLookup;
     const char* pendingCount;
     bool logsPendingCount;
 };
 
-const MessageQueries k4x{"BroadcastMessageObjectID",
-                         "Owner",
-                         "CreationTime",
-                         "StartTime",
-                         "EndTime",
-                         "SELECT DisplayName FROM vw_Subscriber WHERE SubscriberObjectID=?",
-                         "SELECT * FROM vw_BroadcastMessageRecipient WHERE Message=? AND Listened='0'",
-                         true};
-const MessageQueries kQrm{"ObjectID",
-                          "SubscriberObjectID",
-                          "CreationDate",
-                          "StartDate",
-                          "EndDate",
-                          "SELECT DisplayName FROM vw_Subscriber WHERE ObjectID=?",
+const MessageQueries k4x{"SELECT DisplayName FROM vw_Subscriber WHERE SubscriberObjectID=?",
+                         "SELECT * FROM vw_BroadcastMessageRecipient WHERE Message=? AND Listened='0'", true};
+const MessageQueries kQrm{"SELECT DisplayName FROM vw_Subscriber WHERE ObjectID=?",
                           "SELECT * FROM vw_BroadcastMessageRecipient WHERE BroadcastMessageOBjectID=? AND Status='0'",
                           false};
 }  // namespace
@@ -51,6 +36,7 @@ void RefreshMessageList(Program& program, Grid& grid) {
     Person& person = program.os.person;
     auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm("RefreshMessageList", "frmMain"));
     const MessageQueries& q = program.gServerVersion.bIsQRM ? kQrm : k4x;
+    const FamilyNames& n = familyNames(program.gServerVersion.bIsQRM);
     auto log = [&](const std::string& line) { WriteLog(program, line, false); };
     auto column = [&](const char* key) { return grid.ColumnIndexByKey(key); };
 
@@ -85,10 +71,10 @@ void RefreshMessageList(Program& program, Grid& grid) {
                 grid.AddRow("");
                 row = grid.RowCount() - 1;
             });
-            handler.step([&] { grid.SetCellValue(row, column("ObjectID"), messages.Field(q.id), program.os.regional); });
+            handler.step([&] { grid.SetCellValue(row, column("ObjectID"), messages.Field(n.messageId), program.os.regional); });
             handler.step(
-                [&] { grid.SetCellValue(row, column("Created"), messages.Field(q.created), program.os.regional); });
-            for (auto [key, field] : {std::pair{"StartDate", q.start}, std::pair{"EndDate", q.end}}) {
+                [&] { grid.SetCellValue(row, column("Created"), messages.Field(n.messageCreated), program.os.regional); });
+            for (auto [key, field] : {std::pair{"StartDate", n.messageStart}, std::pair{"EndDate", n.messageEnd}}) {
                 if (handler.test([&] { return isNull(messages.Field(field)); })) {
                     handler.step([&] { grid.SetCellText(row, column(key), ""); });
                 } else {
@@ -98,7 +84,7 @@ void RefreshMessageList(Program& program, Grid& grid) {
             }
 
             Value owner;
-            handler.step([&] { owner = messages.Field(q.owner); });
+            handler.step([&] { owner = messages.Field(n.messageOwner); });
             if (handler.test([&] { return isNull(owner); })) {
                 handler.step([&] { grid.SetCellText(row, column("Sender"), "(none)"); });
             } else {
@@ -123,7 +109,7 @@ void RefreshMessageList(Program& program, Grid& grid) {
             if (q.logsPendingCount) handler.step([&] { log("Querying vw_BroadcastMessageRecipient count"); });
             handler.step([&] {
                 lookup.Open(q.pendingCount, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
-                            {textOf(messages.Field(q.id), program.os.regional)});
+                            {textOf(messages.Field(n.messageId), program.os.regional)});
             });
             if (q.logsPendingCount) handler.step([&] { log("Finished vw_BroadcastMessageRecipient count query"); });
             handler.step([&] { grid.SetCellText(row, column("Pending"), std::to_string(lookup.RecordCount())); });

@@ -1,0 +1,13 @@
+#include "messages/SelectedMessage.h"
+
+#include "platform/Grid.h"
+
+namespace pellucid {
+
+std::optional<std::string> selectedMessageObjectId(const Grid& grid) {
+    const long row = grid.CurrentRow();
+    if (!(row > 0 && row < grid.RowCount())) return std::nullopt;
+    return grid.CellText(row, grid.ColumnIndexByKey("ObjectID"));
+}
+
+}  // namespace pellucid
