@@ -50,6 +50,9 @@ struct Control {
 
 // A menu of the menu bar, an item of a menu, or a separator line (caption "-").
 struct MenuItem {
+    MenuItem(std::string itemName, std::string itemCaption, bool isEnabled = true, std::vector<MenuItem> subItems = {})
+        : name(std::move(itemName)), caption(std::move(itemCaption)), enabled(isEnabled), items(std::move(subItems)) {}
+
     std::string name;
     std::string caption;
     bool enabled = true;

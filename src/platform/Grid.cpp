@@ -122,6 +122,7 @@ void Grid::SetColumnHidden(long column, bool hidden) {
 void Grid::FitColumnWidths(long first, long last) {
     checkColumn(first);
     checkColumn(last);
+    if (!measured_) roughFit_ = {first, last};
     for (long c = first; c <= last; ++c) {
         auto& col = columns_[static_cast<std::size_t>(c)];
         int widest = measure_(col.caption);
@@ -131,7 +132,16 @@ void Grid::FitColumnWidths(long first, long last) {
     changed();
 }
 
-void Grid::setTextMeasure(std::function<int(const std::string&)> measure) { measure_ = std::move(measure); }
+void Grid::setTextMeasure(std::function<int(const std::string&)> measure) {
+    measure_ = std::move(measure);
+    measured_ = true;
+    // Widths fitted before the real font was known (a list filled before its window existed) are fitted again.
+    if (roughFit_) {
+        const auto [first, last] = *roughFit_;
+        roughFit_.reset();
+        if (last < ColumnCount()) FitColumnWidths(first, last);
+    }
+}
 
 void Grid::SetBoundRecordset(const Recordset& recordset, const RegionalSettings& regional) {
     const std::size_t fields = recordset.FieldCount();

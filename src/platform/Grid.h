@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,8 @@ private:
     int redraw_ = 2;
     bool pendingChange_ = false;
     std::function<int(const std::string&)> measure_;
+    bool measured_ = false;
+    std::optional<std::pair<long, long>> roughFit_;
     GridObserver* observer_ = nullptr;
 };
 

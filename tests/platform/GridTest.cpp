@@ -76,6 +76,18 @@ TEST(Grid, FitColumnWidthsTouchesOnlyTheRangeGiven) {
     EXPECT_EQ(grid.column(5).widthTwips, 960);
 }
 
+TEST(Grid, WidthsFittedBeforeTheFontIsKnownAreFittedAgainWithIt) {
+    Grid grid(messageColumns());
+    grid.AddRow("");
+    grid.SetCellText(1, 0, "A rather long sender name");
+    grid.FitColumnWidths(0, 4);  // filled before its window exists
+    const int rough = grid.column(0).widthTwips;
+    grid.setTextMeasure([](const std::string& text) { return static_cast<int>(text.size()) * 100; });
+    EXPECT_NE(grid.column(0).widthTwips, rough);
+    EXPECT_EQ(grid.column(0).widthTwips, 25 * 100 + 120);
+    EXPECT_EQ(grid.column(5).widthTwips, 960);
+}
+
 TEST(Grid, CheckedCellsTakeZeroOneAndYesNo) {
     std::vector<GridColumn> columns{{"Alias", "Alias"}, {"Listened", "Listened", 960, CellAlignment::General,
                                                           ColumnKind::Boolean}};
