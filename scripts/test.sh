@@ -6,6 +6,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 cd "$repo"
 
 bash scripts/setup.sh
+bash scripts/check-includes.sh
 
 windows_tests=""
 if [[ "${PELLUCID_SKIP_WINDOWS:-0}" != 1 ]]; then
