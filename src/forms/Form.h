@@ -97,6 +97,10 @@ public:
     std::string caption;
     TwipsSize clientSize;  // the designed client area
     WindowStyle style = WindowStyle::FixedDialog;
+    // Where the window's outer top-left corner goes on the screen; none: where the system puts new windows.
+    std::optional<TwipsPoint> screenPosition;
+    // False for a dialog left only by its own buttons: no close box in its caption.
+    bool hasCloseBox = true;
     std::vector<Control> controls;
     std::vector<MenuItem> menus;
     // The smallest outer size (frame, caption and menu bar included) that a sizable window takes.

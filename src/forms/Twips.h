@@ -9,6 +9,12 @@ struct TwipsSize {
     bool operator==(const TwipsSize&) const = default;
 };
 
+struct TwipsPoint {
+    int left = 0;
+    int top = 0;
+    bool operator==(const TwipsPoint&) const = default;
+};
+
 struct TwipsRect {
     int left = 0;
     int top = 0;

@@ -50,11 +50,14 @@ FormWindow::FormWindow(Form& form, QWidget* parent) : QMainWindow(parent), form_
     const int menuHeight = form_.menus.empty() ? 0 : menuBar()->sizeHint().height();
     const QSize client(px(form_.clientSize.width), px(form_.clientSize.height) + menuHeight);
     if (form_.style == WindowStyle::FixedDialog) {
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (form_.hasCloseBox) flags |= Qt::WindowCloseButtonHint;
+        setWindowFlags(flags);
         setFixedSize(client);
     } else {
         resize(client);
     }
+    if (form_.screenPosition) move(px(form_.screenPosition->left), px(form_.screenPosition->top));
     form_.attach(this);
     formChanged();
 }
