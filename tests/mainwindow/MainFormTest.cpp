@@ -1,5 +1,7 @@
 #include "mainwindow/MainForm.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/StandIn.h"
@@ -74,6 +76,29 @@ TEST_F(StartUp, FillsTheListAndSelectsNothing) {
     form.mnuRefresh_Click();
     EXPECT_EQ(form.gridMessages.CurrentRow(), 0);  // Refresh clears the selection
     EXPECT_EQ(form.gridMessages.RowCount(), 13);
+}
+
+TEST_F(StartUp, ImpatientClicksDuringARefreshAreIgnoredButExitStillEnds) {
+    testing::TestProgram t(classicAt("00040000", "00050123"));
+    MainForm form(t.program);
+    ASSERT_TRUE(form.startUp());
+    int clicks = 0;
+    t.person.duringEvents = [&] {
+        // Three more clicks on Refresh and one on Exit while the first refill writes its log lines.
+        if (clicks < 3) {
+            ++clicks;
+            form.click("mnuRefresh");
+        } else if (clicks == 3) {
+            ++clicks;
+            form.click("cmdExit");
+        }
+    };
+    form.click("mnuRefresh");
+    t.person.duringEvents = nullptr;
+    const auto lines = t.logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Entering RefreshMessageList"), 2);  // start-up, one click
+    EXPECT_EQ(clicks, 4);
+    EXPECT_EQ(t.life.ended, 1);
 }
 
 TEST(MainWindowCommands, ExitAndViewLogs) {

@@ -7,6 +7,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QMessageBox>
 
 #include "qt/GridView.h"
 #include "qt/QtPerson.h"
@@ -86,6 +88,42 @@ TEST_F(MainWindowViewTest, ResizingKeepsTheButtonsUnderTheGridAndExitInTheCorner
     QApplication::processEvents();
     EXPECT_GE(window.outerSizeTwips().width, 7200 - 15);
     EXPECT_GE(window.outerSizeTwips().height, 3200 - 15);
+}
+
+TEST_F(MainWindowViewTest, AtTheMinimumSizeTheControlsTakeTheirPlaces) {
+    window.show();
+    window.resize(100, 100);
+    QApplication::processEvents();
+    // 3200 twips are no whole number of pixels: the window comes as near as it can and is laid out for 3200.
+    EXPECT_EQ(form.control("gridMessages").rect, (TwipsRect{60, 420, 6990, 800}));
+    EXPECT_EQ(form.control("cmdDeleteMessage").rect.top, 1325);
+    EXPECT_EQ(form.control("cmdExit").rect, (TwipsRect{6015, 2045, 1035, 435}));
+    EXPECT_EQ(find<GridView>("gridMessages")->geometry(), QRect(4, 28, 466, 53));
+    EXPECT_EQ(find<QPushButton>("cmdExit")->geometry(), QRect(401, 136, 69, 29));
+}
+
+TEST_F(MainWindowViewTest, FocusActivationAndAClosedBoxSelectNoRowButAClickDoes) {
+    window.show();
+    auto* grid = find<GridView>("gridMessages");
+    window.activateWindow();
+    QApplication::processEvents();
+    grid->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QApplication::processEvents();
+    // A message box over the window closes and gives the focus back.
+    QTimer::singleShot(0, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top)) box->accept();
+    });
+    QtPerson().showMessage("closing at once");
+    QApplication::processEvents();
+    EXPECT_EQ(form.gridMessages.CurrentRow(), 0);
+    EXPECT_FALSE(grid->selectionModel()->hasSelection());
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 0)).center());
+    EXPECT_EQ(form.gridMessages.CurrentRow(), 3);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, {}));
 }
 
 TEST_F(MainWindowViewTest, ExitButtonEndsTheProgram) {
