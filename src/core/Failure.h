@@ -30,6 +30,15 @@ inline constexpr long kPermissionDenied = 70;
 inline constexpr long kUnsupportedValueType = 1001;
 inline constexpr long kUnexpected = 51;
 inline constexpr long kControlNotFound = 730;  // a window has no control or menu item of that name
+inline constexpr long kInvalidUseOfNull = 94;   // a null value read as text or a number
+inline constexpr long kInvalidPropertyValue = 380;
+inline constexpr long kSubscriptOutOfRange = 381;  // a grid row or column that is not there
+// The database layer's own, as the program's database component numbered them.
+inline constexpr long kNoCurrentRecord = 3021;
+inline constexpr long kOperationNotSupported = 3251;  // e.g. Delete on a read-only result
+inline constexpr long kItemNotFound = 3265;         // no field or parameter of that name
+inline constexpr long kObjectClosed = 3704;
+inline constexpr long kObjectOpen = 3705;
 }  // namespace failure_number
 
 // Turns whatever was thrown into the program's failure type, so that every handler reports one shape.

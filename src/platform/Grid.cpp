@@ -8,8 +8,8 @@
 namespace pellucid {
 
 namespace {
-constexpr long kSubscriptOutOfRange = 381;
-constexpr long kInvalidPropertyValue = 380;
+using failure_number::kSubscriptOutOfRange;
+using failure_number::kInvalidPropertyValue;
 constexpr int kCellPaddingTwips = 120;
 
 int roughMeasure(const std::string& text) {

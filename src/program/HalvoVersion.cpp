@@ -6,12 +6,11 @@
 #include "core/Failure.h"
 #include "core/FailureHandler.h"
 #include "platform/RegistryAPI.h"
+#include "program/RegistryKeys.h"
 
 namespace pellucid {
 
 namespace {
-const char* const kQuorumKey = "SOFTWARE\\Tavin Systems\\Tavin Halvo";
-const char* const kClassicKey = "Software\\Silver Crane\\";
 
 std::int16_t toInt16(double value) {
     const double rounded = std::nearbyint(value);
@@ -65,20 +64,20 @@ ServerVersionInfo getVersion(const Registry& registry, Person& person) {
     auto handler = FailureHandler::errorColonBox(person, ProcedureName::ofModule("getVersion", "HalvoVersion"));
 
     const bool isQuorum = handler.test([&] {
-        return RegistryKeyExists(registry, RegistryRoot::LocalMachine, kQuorumKey) &&
-               readDword(registry, kQuorumKey, "MajorVersion") > 0;
+        return RegistryKeyExists(registry, RegistryRoot::LocalMachine, registry_keys::kQuorum) &&
+               readDword(registry, registry_keys::kQuorum, "MajorVersion") > 0;
     });
     if (isQuorum) {
-        handler.step([&] { v.iMajor = toInt16(readDword(registry, kQuorumKey, "MajorVersion")); });
-        handler.step([&] { v.iMinor = toInt16(readDword(registry, kQuorumKey, "MinorVersion")); });
-        handler.step([&] { v.iBuild = toInt16(readDword(registry, kQuorumKey, "BuildVersion")); });
-        handler.step([&] { v.iRelease = toInt16(readDword(registry, kQuorumKey, "ReleaseVersion")); });
+        handler.step([&] { v.iMajor = toInt16(readDword(registry, registry_keys::kQuorum, "MajorVersion")); });
+        handler.step([&] { v.iMinor = toInt16(readDword(registry, registry_keys::kQuorum, "MinorVersion")); });
+        handler.step([&] { v.iBuild = toInt16(readDword(registry, registry_keys::kQuorum, "BuildVersion")); });
+        handler.step([&] { v.iRelease = toInt16(readDword(registry, registry_keys::kQuorum, "ReleaseVersion")); });
         v.bIsQRM = true;
     } else {
         std::int32_t versionNumber = 0;
         std::int32_t buildNumber = 0;
-        handler.step([&] { versionNumber = readDword(registry, kClassicKey, "Version Number"); });
-        handler.step([&] { buildNumber = readDword(registry, kClassicKey, "Build Number"); });
+        handler.step([&] { versionNumber = readDword(registry, registry_keys::kClassic, "Version Number"); });
+        handler.step([&] { buildNumber = readDword(registry, registry_keys::kClassic, "Build Number"); });
         const std::string version = hex8(versionNumber);
         const std::string build = hex8(buildNumber);
         handler.step([&] { v.iMajor = leadingDecimal16(version.substr(0, 4)); });

@@ -6,12 +6,11 @@
 #include "platform/Database.h"
 #include "program/Program.h"
 #include "platform/RegistryAPI.h"
+#include "program/RegistryKeys.h"
 
 namespace pellucid {
 
 namespace {
-const char* const kQuorumKey = "SOFTWARE\\Tavin Systems\\Tavin Halvo";
-const char* const kClassicPathKey = "SOFTWARE\\Silver Crane\\Pathkeeper\\1.0";
 const char* const kNoVersion =
     "You need to load the verson information before calling any of the path fetch routines.";
 
@@ -30,10 +29,10 @@ std::string strGetInstallPath(Program& program) {
     }
     std::string path;
     if (program.gServerVersion.bIsQRM) {
-        handler.step([&] { path = readString(program, kQuorumKey, "InstalledFolderPath"); });
+        handler.step([&] { path = readString(program, registry_keys::kQuorum, "InstalledFolderPath"); });
         path += kPathSeparator;
     } else {
-        handler.step([&] { path = readString(program, kClassicPathKey, "Root Path"); });
+        handler.step([&] { path = readString(program, registry_keys::kClassicPaths, "Root Path"); });
     }
     return path;
 }
