@@ -1,0 +1,78 @@
+#include <optional>
+
+#include "core/FailureHandler.h"
+#include "core/Files.h"
+#include "core/Person.h"
+#include "create/SendNewForm.h"
+#include "create/VoiceFile.h"
+#include "platform/Database.h"
+#include "program/Program.h"
+
+namespace pellucid {
+
+namespace {
+const std::string kAuditComponent = "Pellucid";
+
+// Who makes the change, as the server's audit records it: read for each call.
+std::string auditAlias(Program& program) {
+    WorkStationInfo& workStation = program.gWorkStation();
+    return workStation.Domain() + "\\" + workStation.UserName();
+}
+
+bool isBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+}  // namespace
+
+void SendNewForm::AddBroadcastMessage_QRM(const std::string& strPath, bool bNoStartDate,
+                                          const DateTime& startDate, bool bNoEndDate,
+                                          const DateTime& endDate) {
+    Program& p = program_;
+    Person& who = person();
+    auto handler =
+        FailureHandler::errorBox(who, ProcedureName::ofForm("AddBroadcastMessage_QRM", "frmSendNew"));
+
+    std::string fileName(40, ' ');
+    if (!handler.step([&] {
+            Command allocate(p.gConnectionString, "csp_AllocateVoiceFile");
+            allocate.SetParameter("@AuditAlias", ParameterType::VarChar, auditAlias(p));
+            allocate.SetParameter("@AuditComponent", ParameterType::VarChar, kAuditComponent);
+            allocate.SetParameter("@ReserveTime", ParameterType::Integer, std::int64_t{2});
+            allocate.Execute();
+            const Value& allocated = allocate.Parameter("@FileName");
+            if (!isNull(allocated)) fileName = textOf(allocated, p.os.regional);
+        }))
+        return;
+    if (isBlank(fileName)) {
+        who.showMessage("The server allocated no voice file, so the message was not added.");
+        return;
+    }
+
+    const auto folder = streamFilesFolderForNewMessage(p);
+    if (!folder) return;
+    // The name comes from the database: it may only lead to a file inside the folder.
+    const auto target = fileInsideFolder(*folder, fileName);
+    if (!target) {
+        who.showMessage("The server allocated the voice file name " + fileName +
+                        ", which leads out of the stream-files folder, so the message was not added.");
+        return;
+    }
+
+    VoiceFileCopy copy;
+    if (!handler.step([&] { copy.place(pathFromUtf8(strPath), *target, true); })) return;
+    const bool registered = handler.step([&] {
+        Command create(p.gConnectionString, "csp_BroadcastMessageCreate");
+        create.SetParameter("@AuditAlias", ParameterType::VarChar, auditAlias(p));
+        create.SetParameter("@AuditComponent", ParameterType::VarChar, kAuditComponent);
+        create.SetParameter("@StreamFile", ParameterType::VarChar, fileName);
+        create.SetParameter("@SubscriberObjectID", ParameterType::Guid,
+                            control("txtSubscriberObjectID").text);
+        // Dates left out take the procedure's own defaults.
+        if (!bNoStartDate) create.SetParameter("@StartDate", ParameterType::Date, startDate);
+        if (!bNoEndDate) create.SetParameter("@EndDate", ParameterType::Date, endDate);
+        create.Execute();
+    });
+    if (!registered) return;
+    copy.keep();
+    who.showMessage(kMessageAdded);
+}
+
+}  // namespace pellucid

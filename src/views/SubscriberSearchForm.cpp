@@ -1,0 +1,179 @@
+#include "views/SubscriberSearchForm.h"
+
+#include "core/FailureHandler.h"
+#include "core/Person.h"
+#include "program/Family.h"
+#include "program/Program.h"
+
+namespace pellucid {
+
+namespace {
+constexpr const char* kFormName = "frmSubscriberSearch";
+constexpr const char* kNothingChosen = "No subscriber selected";
+
+// The captions of the five shown columns, by key and by the place a bound result gives them.
+struct CaptionedColumn {
+    const char* key;
+    const char* caption;
+    int widthTwips;
+};
+constexpr CaptionedColumn kShown[] = {{"Alias", "Alias", 1230},
+                                      {"DisplayName", "Display Name", 2370},
+                                      {"Extension", "Extension", 960},
+                                      {"FirstName", "First Name", 1380},
+                                      {"LastName", "Last Name", 960}};
+constexpr long kIdColumn = 6;  // the subscriber's object id, after the five shown columns
+}  // namespace
+
+std::vector<GridColumn> subscriberSearchColumns() {
+    std::vector<GridColumn> columns;
+    GridColumn fixed;
+    fixed.widthTwips = 345;
+    fixed.hidden = true;
+    columns.push_back(fixed);
+    for (const CaptionedColumn& c : kShown) {
+        GridColumn column;
+        column.key = c.key;
+        column.caption = c.caption;
+        column.widthTwips = c.widthTwips;
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+SubscriberSearchForm::SubscriberSearchForm(Program& program)
+    : Form(kFormName, program.os.person, program.gate), myGrid(subscriberSearchColumns()), program_(program) {
+    caption = "Subscriber Search";
+    clientSize = {7725, 5850};
+    hasCloseBox = false;
+    auto add = [this](const char* name, ControlKind kind, const char* text, TwipsRect rect,
+                      const char* parent = "") {
+        Control c;
+        c.name = name;
+        c.kind = kind;
+        c.caption = text;
+        c.rect = rect;
+        c.parent = parent;
+        controls.push_back(c);
+    };
+    add("Frame1", ControlKind::Frame, "Search By", {60, 120, 5895, 1575});
+    add("optSearchByFirstName", ControlKind::OptionButton, "First Name", {240, 360, 1845, 195}, "Frame1");
+    add("optSearchByLastName", ControlKind::OptionButton, "Last Name", {240, 640, 1875, 195}, "Frame1");
+    add("optSearchByAlias", ControlKind::OptionButton, "Alias", {240, 920, 1965, 195}, "Frame1");
+    add("optSearchByExtension", ControlKind::OptionButton, "Extension", {240, 1200, 2265, 195}, "Frame1");
+    add("txtSearchString", ControlKind::TextBox, "", {2160, 360, 3675, 285}, "Frame1");
+    add("cmdSearch", ControlKind::Button, "Search", {4770, 1140, 1065, 375}, "Frame1");
+    add("cmdOK", ControlKind::Button, "OK", {6570, 120, 1095, 375});
+    add("cmdCancel", ControlKind::Button, "Cancel", {6570, 1290, 1095, 375});
+    add("myGrid", ControlKind::Grid, "", {30, 1830, 7665, 3975});
+    controls.back().grid = &myGrid;
+
+    on("cmdSearch", "cmdSearch_Click", [this] { cmdSearch_Click(); });
+    on("cmdOK", "cmdOK_Click", [this] { cmdOK_Click(); });
+    on("cmdCancel", "cmdCancel_Click", [this] { cmdCancel_Click(); });
+    on("myGrid", "myGrid_DblClick", [this] { myGrid_DblClick(); });
+}
+
+void SubscriberSearchForm::Form_Load() {
+    auto handler = FailureHandler::errorBox(person(), ProcedureName::ofForm("Form_Load", kFormName));
+    screenPosition = TwipsPoint{200, 200};
+    bCancelHit = false;
+    strDisplayName.clear();
+    strObjectID.clear();
+    // Every showing starts from the design: the last search's text, option and result are gone.
+    handler.step([&] { control("txtSearchString").text = "*"; });
+    for (const char* option :
+         {"optSearchByFirstName", "optSearchByLastName", "optSearchByAlias", "optSearchByExtension"})
+        handler.step([&] { control(option).value = std::string(option) == "optSearchByLastName" ? 1 : 0; });
+    handler.step([&] { myGrid = Grid(subscriberSearchColumns()); });
+    handler.step([&] { myGrid.SetRowCount(1); });
+    for (const CaptionedColumn& c : kShown)
+        handler.step([&] { myGrid.SetCellText(0, myGrid.ColumnIndexByKey(c.key), c.caption); });
+}
+
+std::string SubscriberSearchForm::searchColumn() const {
+    if (control("optSearchByFirstName").value) return "FirstName";
+    if (control("optSearchByLastName").value) return "LastName";
+    if (control("optSearchByAlias").value) return "Alias";
+    return "DTMFAccessID";
+}
+
+std::string SubscriberSearchForm::searchPattern(const std::string& text) {
+    std::string pattern = text;
+    for (char& c : pattern)
+        if (c == '*') c = '%';
+    return pattern;
+}
+
+std::string SubscriberSearchForm::subscriberQuery(bool quorum, const std::string& column) {
+    const std::string columns = std::string("Alias, DisplayName, DTMFAccessID, FirstName, LastName, ") +
+                                familyNames(quorum).subscriberId;
+    std::string statement = "SELECT " + columns + " FROM vw_Subscriber WHERE " + column + " LIKE ?";
+    // The older family lists only the subscribers who receive broadcasts.
+    if (!quorum) statement += " AND (SubscriberType = 1 OR SubscriberType = 3)";
+    return statement + " GROUP BY " + columns;
+}
+
+void SubscriberSearchForm::cmdSearch_Click() {
+    auto steps = FailureHandler::silent();
+    Person& who = person();
+    closeResults();
+    steps.step([&] { who.setWaitPointer(true); });
+    steps.step([&] { myGrid.SetRowCount(1); });
+    steps.step([&] { myGrid.SetRedraw(0); });
+    steps.step([&] {
+        // The text the person typed goes in as a parameter: it is searched for, never run.
+        const std::string pattern = searchPattern(control("txtSearchString").text);
+        results_.Open(subscriberQuery(program_.gServerVersion.bIsQRM, searchColumn()),
+                      program_.gConnectionString, CursorType::ForwardOnly, LockType::ReadOnly, {pattern});
+    });
+    steps.step([&] { myGrid.SetBoundRecordset(results_, program_.os.regional); });
+    steps.step([&] { who.letEventsRun(); });
+    for (long column = 1; column <= 5; ++column)
+        steps.step([&] { myGrid.SetCellText(0, column, kShown[column - 1].caption); });
+    steps.step([&] { myGrid.SetColumnHidden(0, true); });
+    steps.step([&] { myGrid.SetColumnHidden(kIdColumn, true); });
+    steps.step([&] { myGrid.SetColumnKey(2, "DisplayName"); });
+    steps.step([&] { myGrid.SetColumnKey(kIdColumn, "ObjectID"); });
+    steps.step([&] { myGrid.FitColumnWidths(1, 5); });
+    steps.step([&] { myGrid.SetCurrentRow(0); });
+    steps.step([&] { myGrid.SetRedraw(2); });
+    steps.step([&] { who.setWaitPointer(false); });
+}
+
+void SubscriberSearchForm::cmdOK_Click() {
+    const long row = myGrid.CurrentRow();
+    if (!(row > 0 && row < myGrid.RowCount())) {
+        person().showMessage(kNothingChosen);
+        return;
+    }
+    auto steps = FailureHandler::silent();
+    steps.step([&] { strObjectID = myGrid.CellText(row, myGrid.ColumnIndexByKey("ObjectID")); });
+    steps.step([&] { strDisplayName = myGrid.CellText(row, myGrid.ColumnIndexByKey("DisplayName")); });
+    bCancelHit = false;
+    closeResults();
+    Unload();
+}
+
+void SubscriberSearchForm::myGrid_DblClick() {
+    if (myGrid.CurrentRow() > 0) cmdOK_Click();
+}
+
+void SubscriberSearchForm::cmdCancel_Click() {
+    bCancelHit = true;
+    closeResults();
+    Unload();
+}
+
+// Without a close box the window can still be closed (Alt+F4, the window manager): that is a Cancel.
+void SubscriberSearchForm::Form_CloseBox() { cmdCancel_Click(); }
+
+void SubscriberSearchForm::Form_Unload() { closeResults(); }
+
+void SubscriberSearchForm::closeResults() {
+    FailureHandler::silent().step([&] {
+        if (results_.IsOpen()) results_.Close();
+    });
+}
+
+}  // namespace pellucid
