@@ -4,6 +4,7 @@
 #include "core/FailureHandler.h"
 #include "core/Files.h"
 #include "core/Person.h"
+#include "create/SendNewForm.h"
 #include "mainwindow/MainLayout.h"
 #include "messages/MessageList.h"
 #include "program/Program.h"
@@ -33,8 +34,8 @@ MainForm::MainForm(Program& program)
     add("cmdAddNew", ControlKind::Button, "&Add New Message", designed.addButton);
     add("cmdListen", ControlKind::Button, "&Listen to Message", designed.listenButton);
     add("cmdExit", ControlKind::Button, "E&xit", designed.exitButton);
-    // Listening, deleting, adding and reviewing come with their own windows.
-    for (const char* later : {"cmdDeleteMessage", "cmdReviewRecipients", "cmdAddNew", "cmdListen"})
+    // Listening, deleting and reviewing come with their own windows.
+    for (const char* later : {"cmdDeleteMessage", "cmdReviewRecipients", "cmdListen"})
         control(later).enabled = false;
 
     menus = {
@@ -49,6 +50,7 @@ MainForm::MainForm(Program& program)
         {"mnuMainHelp", "Help", true, {{"mnuAbout", "About", false}, {"seperator", "-"}, {"mnuHelp", "Help", false}}},
     };
 
+    on("cmdAddNew", "cmdAddNew_Click", [this] { cmdAddNew_Click(); });
     on("cmdExit", "cmdExit_Click", [this] { cmdExit_Click(); }, Gated::No);
     on("mnuExit", "mnuExit_Click", [this] { mnuExit_Click(); }, Gated::No);
     on("mnuRefresh", "mnuRefresh_Click", [this] { mnuRefresh_Click(); });
@@ -96,6 +98,15 @@ void MainForm::Form_Resize(const TwipsSize& outer, bool minimized) {
     handler.step([&] { control("cmdAddNew").rect = layout->addButton; });
     handler.step([&] { control("cmdListen").rect = layout->listenButton; });
     handler.step([&] { control("cmdExit").rect = layout->exitButton; });
+}
+
+void MainForm::cmdAddNew_Click() {
+    SendNewForm dialog(program_);
+    program_.os.windows.showModal(dialog);
+    // Whatever happened in the dialog, the list is read again; the current row stays where it was.
+    const long row = gridMessages.CurrentRow();
+    RefreshMessageList();
+    gridMessages.SetCurrentRow(row < gridMessages.RowCount() ? row : 0);
 }
 
 void MainForm::cmdExit_Click() { program_.os.life.endProgram(); }

@@ -17,6 +17,7 @@ public:
     // The start-up sequence. False when the program is to end without showing its window.
     bool startUp();
 
+    void cmdAddNew_Click();
     void cmdExit_Click();
     void mnuExit_Click();
     void mnuRefresh_Click();
