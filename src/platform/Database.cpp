@@ -281,7 +281,8 @@ void Recordset::Open(const std::string& statement, const std::string& connection
     impl_->statement = statement;
     impl_->connectionString = connectionString;
     impl_->target.reset();
-    impl_->open = true;
+    // A statement that yields no result (a DELETE) leaves the recordset closed, ready to open the next one.
+    impl_->open = !impl_->table.columns.empty();
 }
 
 bool Recordset::IsOpen() const { return impl_->open; }

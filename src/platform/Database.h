@@ -32,7 +32,8 @@ public:
     Recordset& operator=(Recordset&&) noexcept;
 
     // Runs `statement` on a connection of its own made from `connectionString`; each "?" marker takes the
-    // next of `parameters`. A statement that yields no rows (a DELETE, say) leaves an open, empty result.
+    // next of `parameters`. A statement that yields no result (a DELETE, say) just runs and leaves the
+    // recordset closed; one whose result has no rows leaves it open and empty.
     void Open(const std::string& statement, const std::string& connectionString, CursorType cursor,
               LockType lock, const std::vector<Value>& parameters = {});
     bool IsOpen() const;

@@ -290,17 +290,15 @@ TEST_F(Database, AReadOnlyResultRefusesToDelete) {
 
 TEST_F(Database, TheOlderFamilysDeletionChangesExactlyTheMessagesRows) {
     const std::string twin = standInId(209);
-    Recordset recipients = query("DELETE FROM BroadcastMessageRecipient WHERE Message='" + twin + "'", {},
-                                 LockType::Pessimistic);
-    // A statement without rows leaves an open, empty result.
-    EXPECT_TRUE(recipients.IsOpen());
-    EXPECT_EQ(recipients.RecordCount(), 0);
-    EXPECT_TRUE(recipients.Eof());
-    EXPECT_EQ(recipients.FieldCount(), 0u);
-    recipients.Close();
+    Recordset messages =
+        query("DELETE FROM BroadcastMessageRecipient WHERE Message=?", {twin}, LockType::Pessimistic);
+    // A statement that yields no result leaves the recordset closed, so that the same one opens the next.
+    EXPECT_FALSE(messages.IsOpen());
+    EXPECT_EQ(failureOf([&] { messages.RecordCount(); }).number(), 3704);
+    EXPECT_EQ(failureOf([&] { messages.Close(); }).number(), 3704);
 
-    Recordset messages = query("SELECT * FROM BroadcastMessage WHERE BroadcastMessageObjectID='" + twin + "'", {},
-                               LockType::Pessimistic);
+    messages.Open("SELECT * FROM BroadcastMessage WHERE BroadcastMessageObjectID=?", kConnectionString,
+                  CursorType::Keyset, LockType::Pessimistic, {twin});
     ASSERT_EQ(messages.RecordCount(), 2);
     while (!messages.Eof()) {
         messages.Delete();
