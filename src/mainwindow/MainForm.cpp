@@ -6,6 +6,8 @@
 #include "core/Person.h"
 #include "create/SendNewForm.h"
 #include "mainwindow/MainLayout.h"
+#include "messages/DeleteMessage.h"
+#include "messages/Listen.h"
 #include "messages/MessageList.h"
 #include "program/Program.h"
 
@@ -34,8 +36,8 @@ MainForm::MainForm(Program& program)
     add("cmdAddNew", ControlKind::Button, "&Add New Message", designed.addButton);
     add("cmdListen", ControlKind::Button, "&Listen to Message", designed.listenButton);
     add("cmdExit", ControlKind::Button, "E&xit", designed.exitButton);
-    // Listening, deleting and reviewing come with their own windows.
-    for (const char* later : {"cmdDeleteMessage", "cmdReviewRecipients", "cmdListen"})
+    // Reviewing comes with its own window.
+    for (const char* later : {"cmdReviewRecipients"})
         control(later).enabled = false;
 
     menus = {
@@ -52,6 +54,9 @@ MainForm::MainForm(Program& program)
 
     on("cmdAddNew", "cmdAddNew_Click", [this] { cmdAddNew_Click(); });
     on("cmdExit", "cmdExit_Click", [this] { cmdExit_Click(); }, Gated::No);
+    on("cmdListen", "cmdListen_Click", [this] { cmdListen_Click(program_, gridMessages); });
+    on("cmdDeleteMessage", "cmdDeleteMessage_Click",
+       [this] { cmdDeleteMessage_Click(program_, gridMessages); });
     on("mnuExit", "mnuExit_Click", [this] { mnuExit_Click(); }, Gated::No);
     on("mnuRefresh", "mnuRefresh_Click", [this] { mnuRefresh_Click(); });
     on("mnuViewLogs", "mnuViewLogs_Click", [this] { mnuViewLogs_Click(); });

@@ -50,8 +50,7 @@ TEST_F(MainWindowViewTest, ControlsAsDesigned) {
                                                            {"cmdListen", "&Listen to Message"},
                                                            {"cmdExit", "E&xit"}};
     for (const auto& [name, caption] : buttons) EXPECT_EQ(find<QPushButton>(name)->text(), caption);
-    // Commands that come with later windows are present but cannot be clicked yet.
-    EXPECT_FALSE(find<QPushButton>("cmdListen")->isEnabled());
+    EXPECT_TRUE(find<QPushButton>("cmdListen")->isEnabled());
     EXPECT_TRUE(find<QPushButton>("cmdExit")->isEnabled());
 
     QStringList menus;

@@ -1,0 +1,151 @@
+#include "messages/DeleteMessage.h"
+
+#include <optional>
+
+#include "core/FailureHandler.h"
+#include "core/Files.h"
+#include "core/Person.h"
+#include "messages/MessageFile.h"
+#include "messages/MessageList.h"
+#include "messages/SelectedMessage.h"
+#include "platform/Database.h"
+#include "program/Program.h"
+#include "program/ServerPaths.h"
+
+namespace pellucid {
+
+namespace {
+
+// The deletion's failure handler, which also remembers that a step failed.
+struct DeletionSteps {
+    explicit DeletionSteps(Person& person)
+        : handler([this, &person](const Failure& failure) {
+              failed = true;
+              person.showMessage(
+                  errorText(failure, ProcedureName::ofModule("DeleteBroadcastMessage", "Module1")));
+          }) {}
+    bool failed = false;
+    FailureHandler handler;
+};
+
+void deleteOnQuorum(Program& program, const std::string& objectId, FailureHandler& handler) {
+    Command remove(program.gConnectionString, "csp_BroadcastMessageDelete");
+    handler.step([&] {
+        WorkStationInfo& workStation = program.gWorkStation();
+        remove.SetParameter("@AuditAlias", ParameterType::VarChar,
+                            workStation.Domain() + "\\" + workStation.UserName());
+    });
+    handler.step(
+        [&] { remove.SetParameter("@AuditComponent", ParameterType::VarChar, std::string("Pellucid")); });
+    handler.step([&] { remove.SetParameter("@ObjectID", ParameterType::Guid, objectId); });
+    handler.step([&] { remove.Execute(); });
+}
+
+// The current row's stored file name as text; a null name is no name.
+std::string storedNameOf(const Recordset& rows, const Program& program) {
+    const Value& stored = rows.Field("StreamPath");
+    return isNull(stored) ? std::string() : textOf(stored, program.os.regional);
+}
+
+void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& steps) {
+    Person& person = program.os.person;
+    FailureHandler& handler = steps.handler;
+    const char* const messageRows = "SELECT * FROM BroadcastMessage WHERE BroadcastMessageObjectID=?";
+    std::string folder;
+    handler.step([&] { folder = strGetStreamFilesPath(program); });
+
+    Recordset rows;
+    struct CloseQuietly {
+        Recordset& recordset;
+        ~CloseQuietly() {
+            FailureHandler::silent().step([&] { recordset.Close(); });
+        }
+    } cleanUp{rows};
+    auto open = [&](const char* statement) {
+        handler.step([&] {
+            rows.Open(statement, program.gConnectionString, CursorType::Keyset, LockType::Pessimistic,
+                      {objectId});
+        });
+    };
+
+    // A voice file named out of the stream-files folder is not ours to delete: the message stays whole.
+    open(messageRows);
+    bool refused = false;
+    auto check = FailureHandler::silent();
+    while (!refused && !check.test([&] { return rows.Eof(); })) {
+        std::string name;
+        check.step([&] { name = storedNameOf(rows, program); });
+        refused = !messageFilePath(person, folder, name);
+        if (!check.step([&] { rows.MoveNext(); })) break;
+    }
+    FailureHandler::silent().step([&] { rows.Close(); });
+    if (refused) {
+        steps.failed = true;
+        return;
+    }
+
+    open("DELETE FROM BroadcastMessageRecipient WHERE Message=?");
+    open(messageRows);
+    if (handler.test([&] { return rows.RecordCount() > 0; })) {
+        handler.step([&] { rows.MoveFirst(); });
+        // Each pass deletes a row or ends the walk, and so does a result whose end cannot be told.
+        while (!handler.test([&] { return rows.Eof(); })) {
+            std::string name;
+            handler.step([&] { name = storedNameOf(rows, program); });
+            const auto path = messageFilePath(person, folder, name);
+            if (!path) {
+                steps.failed = true;
+                break;
+            }
+            if (handler.test([&] { return messageFileExists(*path); })) {
+                handler.step(
+                    [&] { WriteLog(program, "        Removing WAV file: " + utf8Of(*path), false); });
+                handler.step([&] { ReopenLogFile(program); });
+                handler.step([&] { deleteFileForced(*path); });
+            }
+            if (!handler.step([&] { rows.Delete(); })) break;
+            handler.step([&] {
+                if (rows.RecordCount() > 0) rows.MoveFirst();
+            });
+        }
+    }
+}
+
+}  // namespace
+
+void DeleteBroadcastMessage(Program& program, const std::string& objectId) {
+    DeletionSteps steps(program.os.person);
+    if (program.gServerVersion.bIsQRM)
+        deleteOnQuorum(program, objectId, steps.handler);
+    else
+        deleteOn4x(program, objectId, steps);
+    if (!steps.failed) program.os.person.showMessage("Message deleted");
+}
+
+void cmdDeleteMessage_Click(Program& program, Grid& grid) {
+    Person& person = program.os.person;
+    auto handler =
+        FailureHandler::errorBox(person, ProcedureName::ofForm("cmdDeleteMessage_Click", "frmMain"));
+
+    std::optional<std::string> selected;
+    handler.step([&] { selected = selectedMessageObjectId(grid); });
+    if (!selected) {
+        person.showMessage("You must select a message to delete first.");
+        return;
+    }
+    if (!person.askYesNo("Are you sure you want to delete this message?")) return;
+
+    const std::string& objectId = *selected;
+    handler.step([&] { WriteLog(program, "", false); });
+    handler.step([&] { WriteLog(program, " Deleting broadcast message with objectID=" + objectId, true); });
+    // The request is on disk before anything changes, whatever becomes of the program afterwards.
+    handler.step([&] { ReopenLogFile(program); });
+
+    if (objectId.empty())
+        person.showMessage("Could not pull ObjectID for this message from the table.");
+    else
+        handler.step([&] { DeleteBroadcastMessage(program, objectId); });
+    handler.step([&] { RefreshMessageList(program, grid); });
+}
+
+}  // namespace pellucid

@@ -1,0 +1,89 @@
+#include "messages/Listen.h"
+
+#include <optional>
+
+#include "core/Desktop.h"
+#include "core/FailureHandler.h"
+#include "core/Files.h"
+#include "core/Person.h"
+#include "messages/MessageFile.h"
+#include "messages/SelectedMessage.h"
+#include "platform/Database.h"
+#include "program/Program.h"
+#include "program/ServerPaths.h"
+
+namespace pellucid {
+
+void cmdListen_Click(Program& program, const Grid& grid) {
+    Person& person = program.os.person;
+    auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm("cmdListen_Click", "frmMain"));
+    auto text = [&](const Value& value) { return textOf(value, program.os.regional); };
+
+    std::optional<std::string> selected;
+    handler.step([&] { selected = selectedMessageObjectId(grid); });
+    if (!selected) {
+        person.showMessage("You must select a message to listen to first.");
+        return;
+    }
+    const std::string id = *selected;
+    if (id.empty()) {
+        person.showMessage("Could not find ObjectID value in grid for selected message.");
+        return;
+    }
+
+    Recordset stream;
+    struct CloseQuietly {
+        Recordset& recordset;
+        ~CloseQuietly() {
+            FailureHandler::silent().step([&] { recordset.Close(); });
+        }
+    } cleanUp{stream};
+    auto open = [&](const char* statement, const std::string& value) {
+        handler.step([&] {
+            stream.Open(statement, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
+                        {value});
+        });
+    };
+    const std::string notFound = "Could not find message in BroadcastMessage table for ObjectID='" + id + "'";
+
+    std::string storedName;
+    if (program.gServerVersion.bIsQRM) {
+        open("SELECT StreamFileObjectID FROM vw_BroadcastMessage WHERE ObjectID=?", id);
+        if (handler.test([&] { return stream.RecordCount() != 1; })) {
+            person.showMessage(notFound);
+            return;
+        }
+        std::string streamFileId;
+        handler.step([&] { streamFileId = text(stream.Field("StreamFileObjectID")); });
+        if (streamFileId.empty()) {
+            person.showMessage("Could not find stream file reference for selected message");
+            return;
+        }
+        handler.step([&] { stream.Close(); });
+        open("SELECT * FROM vw_StreamFile WHERE ObjectID=?", streamFileId);
+        if (handler.test([&] { return stream.RecordCount() != 1; })) {
+            person.showMessage("Could not find the stream file reference by ObjectID='" + streamFileId + "'");
+            return;
+        }
+        handler.step([&] { storedName = text(stream.Field("FileName")); });
+    } else {
+        open("SELECT StreamPath FROM vw_BroadcastMessage WHERE BroadcastMessageObjectID=?", id);
+        if (handler.test([&] { return stream.RecordCount() != 1; })) {
+            person.showMessage(notFound);
+            return;
+        }
+        handler.step([&] { storedName = text(stream.Field("StreamPath")); });
+    }
+    handler.step([&] { stream.Close(); });
+
+    std::string folder;
+    handler.step([&] { folder = strGetStreamFilesPath(program); });
+    const auto path = messageFilePath(person, folder, storedName);
+    if (!path) return;
+    if (handler.test([&] { return messageFileExists(*path); }))
+        program.os.desktop.openFile(*path);  // whether a player was found is the desktop's to say
+    else
+        person.showMessage("Could not find message file path=" + utf8Of(*path));
+}
+
+}  // namespace pellucid
