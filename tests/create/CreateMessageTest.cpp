@@ -1,0 +1,462 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+#include "core/Regional.h"
+#include "create/CreateFixture.h"
+#include "mainwindow/MainForm.h"
+
+// Creating a message end to end through the windows, against the stand-in server of each family.
+
+namespace pellucid {
+namespace {
+
+using testing::countOnStandIn;
+using testing::filesIn;
+using testing::NewMessage;
+using testing::readFile;
+using testing::standInId;
+
+using Create4x = testing::CreateOn<testing::On4x, false>;
+using CreateQrm = testing::CreateOn<testing::OnQrm, true>;
+
+struct Listed {
+    std::string id, sender, created, start, end, pending;
+};
+
+// The main list's rows whose ids are not in `known`.
+std::vector<Listed> rowsOtherThan(const Grid& grid, const std::set<std::string>& known) {
+    std::vector<Listed> rows;
+    auto cell = [&](long row, const char* key) { return grid.CellText(row, grid.ColumnIndexByKey(key)); };
+    for (long r = 1; r < grid.RowCount(); ++r)
+        if (!known.count(cell(r, "ObjectID")))
+            rows.push_back({cell(r, "ObjectID"), cell(r, "Sender"), cell(r, "Created"), cell(r, "StartDate"),
+                            cell(r, "EndDate"), cell(r, "Pending")});
+    return rows;
+}
+
+std::set<std::string> idsIn(const Grid& grid) {
+    std::set<std::string> ids;
+    for (long r = 1; r < grid.RowCount(); ++r)
+        ids.insert(grid.CellText(r, grid.ColumnIndexByKey("ObjectID")));
+    return ids;
+}
+
+DateTime daysAfter(const DateTime& t, int days) {
+    return DateTime::fromSecondsSince1970(t.secondsSince1970() + std::int64_t{86400} * days);
+}
+
+Recordset queryStandIn(const std::string& statement, const std::vector<Value>& parameters) {
+    Recordset result;
+    result.Open(statement, kConnectionString, CursorType::Keyset, LockType::ReadOnly, parameters);
+    return result;
+}
+
+std::string text(const Value& value) { return std::get<std::string>(value); }
+
+#ifndef _WIN32
+// Stops or starts this run's stand-in for real.
+bool standIn(const char* command, bool quorum) {
+    const std::string line = std::string(PELLUCID_SOURCE_DIR) + "/server/standin " + command +
+                             (quorum ? " qrm" : " 4x") + " >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+
+// Makes a folder refuse new files for the length of a test, also to root (through the immutable flag).
+class ClosedFolder {
+  public:
+    explicit ClosedFolder(const std::filesystem::path& folder) : folder_(folder) {
+        std::filesystem::permissions(folder_,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        if (geteuid() == 0) setImmutable(true);
+    }
+    ~ClosedFolder() {
+        if (immutable_) setImmutable(false);
+        std::filesystem::permissions(folder_, std::filesystem::perms::owner_all);
+    }
+    ClosedFolder(const ClosedFolder&) = delete;
+    ClosedFolder& operator=(const ClosedFolder&) = delete;
+
+    // Whether a file really cannot be made there.
+    bool refusesFiles() const {
+        const auto probe = folder_ / "probe";
+        if (!std::ofstream(probe)) return true;
+        std::filesystem::remove(probe);
+        return false;
+    }
+
+  private:
+    void setImmutable(bool on) {
+        const int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return;
+        int flags = 0;
+        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            if (ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) immutable_ = on;
+        }
+        close(fd);
+    }
+    std::filesystem::path folder_;
+    bool immutable_ = false;
+};
+#endif
+
+// Each combination of dates, through the main window's button; the new message in the refilled list.
+template <class Fixture>
+void expectEachDateCombinationListed(Fixture& f, const std::string& everyone,
+                                     const std::function<std::string(const Listed&)>& storedFileOf) {
+    struct Case {
+        const char* name;
+        bool start, end;
+    };
+    const DateTime opening = f.t.clock.at;
+    const DateTime start = daysAfter(opening, 5);
+    const DateTime end = daysAfter(opening, 35);
+    int seed = 10;
+    for (const Case& c : {Case{"neither", false, false}, Case{"start", true, false}, Case{"end", false, true},
+                          Case{"both", true, true}}) {
+        NewMessage message{f.sources / (std::string(c.name) + ".wav")};
+        testing::writeWav(message.wav, ++seed);
+        const std::string sent = readFile(message.wav);
+        if (c.start) message.start = start;
+        if (c.end) message.end = end;
+
+        MainForm main(f.t.program);
+        main.RefreshMessageList();
+        const std::set<std::string> before = idsIn(main.gridMessages);
+        f.t.windows.answers["frmSendNew"] = [&](Form& dialog) {
+            f.fillIn(dialog, message);
+            dialog.click("cmdInsert");
+            EXPECT_FALSE(dialog.isLoaded()) << c.name;
+        };
+        f.t.person.messages.clear();
+        main.click("cmdAddNew");
+        // The refill then names the stand-in's messages whose owners it cannot find.
+        ASSERT_FALSE(f.t.person.messages.empty()) << c.name;
+        EXPECT_EQ(f.t.person.messages[0], "Message added") << c.name;
+        for (std::size_t i = 1; i < f.t.person.messages.size(); ++i)
+            EXPECT_EQ(f.t.person.messages[i].rfind("Could not find subscriber", 0), 0u) << f.t.person.messages[i];
+
+        const auto added = rowsOtherThan(main.gridMessages, before);
+        ASSERT_EQ(added.size(), 1u) << c.name;
+        const Listed& row = added[0];
+        EXPECT_EQ(row.sender, "Alice Archer") << c.name;
+        EXPECT_EQ(row.pending, everyone) << c.name;
+        // A date left out takes the procedure's default: the start is the moment of creation, no end.
+        EXPECT_EQ(row.start, c.start ? generalDate(f.t.regional, start) : row.created) << c.name;
+        EXPECT_EQ(row.end, c.end ? generalDate(f.t.regional, end) : "") << c.name;
+
+        const std::string stored = storedFileOf(row);
+        EXPECT_EQ(readFile(f.streams / pathFromUtf8(stored)), sent) << c.name;
+        EXPECT_EQ(readFile(message.wav), sent) << c.name;  // the source stays as it was
+    }
+    EXPECT_EQ(filesIn(f.streams).size(), 4u);
+}
+
+TEST_F(Create4x, EachDateCombinationIsStoredAndListed) {
+    const std::string seconds = std::to_string(t.clock.at.secondsSince1970());
+    expectEachDateCombinationListed(*this, "5", [&](const Listed& row) {
+        Recordset stored =
+            queryStandIn("SELECT * FROM BroadcastMessage WHERE BroadcastMessageObjectID = ?", {row.id});
+        EXPECT_EQ(stored.RecordCount(), 1);
+        const std::string name = text(stored.Field("MessageID"));
+        EXPECT_EQ(name.rfind("BM_" + seconds + "_", 0), 0u) << name;
+        EXPECT_EQ(stored.Field("StreamPath"), Value(name));
+        EXPECT_EQ(stored.Field("Description"), Value(std::string("PLD Added")));
+        EXPECT_EQ(stored.Field("Priority"), Value(std::int64_t{5}));  // bound by name: the default in between
+        return name;
+    });
+}
+
+TEST_F(CreateQrm, EachDateCombinationIsStoredAndListedWithTheAuditStamp) {
+    expectEachDateCombinationListed(*this, "6", [&](const Listed& row) {
+        Recordset stored = queryStandIn(
+            "SELECT f.FileName, m.Priority, a.ReserveTime, a.AuditAlias, a.AuditComponent FROM "
+            "BroadcastMessage m "
+            "JOIN StreamFile f ON f.ObjectID = m.StreamFileObjectID "
+            "JOIN VoiceFileAllocation a ON a.FileName = f.FileName AND a.MessageObjectID = m.ObjectID "
+            "WHERE m.ObjectID = ?",
+            {row.id});
+        EXPECT_EQ(stored.RecordCount(), 1);
+        const std::string name = text(stored.Field("FileName"));
+        EXPECT_EQ(stored.Field("Priority"), Value(std::int64_t{5}));
+        EXPECT_EQ(stored.Field("ReserveTime"), Value(std::int64_t{2}));
+        EXPECT_EQ(stored.Field("AuditAlias"), Value(std::string("WORKGROUP\\admin")));
+        EXPECT_EQ(
+            countOnStandIn("SELECT * FROM AuditLog WHERE AuditAlias = ? AND AuditComponent = 'Pellucid' "
+                           "AND Detail LIKE ?",
+                           {std::string("WORKGROUP\\admin"), "%" + name + "%"}),
+            2);  // the allocation and the creation
+        return name;
+    });
+}
+
+TEST_F(Create4x, TheStoredNameCountsLocalSecondsPast2038) {
+    const std::pair<DateTime, std::string> cases[] = {
+        {{2005, 9, 14, 12, 0, 0}, "BM_1126699200_greeting.wav"},
+        {{2040, 1, 1, 0, 0, 0}, "BM_2208988800_greeting.wav"},
+    };
+    for (const auto& [now, name] : cases) {
+        t.clock.at = now;
+        inDialog([&](SendNewForm& dialog) {
+            fillIn(dialog, {wav});
+            dialog.click("cmdInsert");
+        });
+        EXPECT_EQ(readFile(streams / name), readFile(wav)) << name;
+        EXPECT_EQ(countOnStandIn("SELECT * FROM BroadcastMessage WHERE MessageID = ? AND StreamPath = ?",
+                                 {name, name}),
+                  1);
+    }
+}
+
+TEST_F(Create4x, TwoInsertsOfOneFileNameInOneSecondKeepBothFiles) {
+    const auto other = sources / "other";
+    std::filesystem::create_directories(other);
+    testing::writeWav(other / "greeting.wav", 99);
+    for (const auto& file : {wav, other / "greeting.wav"})
+        inDialog([&](SendNewForm& dialog) {
+            fillIn(dialog, {file});
+            dialog.click("cmdInsert");
+        });
+    const std::int64_t seconds = t.clock.at.secondsSince1970();
+    const std::string first = "BM_" + std::to_string(seconds) + "_greeting.wav";
+    const std::string second = "BM_" + std::to_string(seconds + 1) + "_greeting.wav";
+    EXPECT_EQ(filesIn(streams), (std::set<std::string>{first, second}));
+    EXPECT_EQ(readFile(streams / first), readFile(wav));
+    EXPECT_EQ(readFile(streams / second), readFile(other / "greeting.wav"));
+    for (const std::string& name : {first, second})
+        EXPECT_EQ(countOnStandIn("SELECT * FROM BroadcastMessage WHERE MessageID = ?", {name}), 1) << name;
+    EXPECT_EQ(t.person.messages, (std::vector<std::string>(2, "Message added")));
+}
+
+TEST_F(Create4x, AStoredNameOfMoreThan40CharactersIsRefused) {
+    const auto longest = sources / "abcdefghijklmnopqrstuv.wav";  // 26: the stored name has 40
+    const auto tooLong = sources / "abcdefghijklmnopqrstuvw.wav";
+    for (const auto& file : {longest, tooLong}) testing::writeWav(file, 5);
+    SendNewForm dialog(t.program);
+    dialog.load();
+    dialog.control("txtSubscriberObjectID").text = standInId(101);
+    const std::int64_t messages = messageCount();
+
+    dialog.AddBroadcastMessage_4x(utf8Of(tooLong), true, {}, true, {});
+    EXPECT_EQ(t.person.messages,
+              std::vector<std::string>{"The total file name length needs to be less than 25 characters"});
+    EXPECT_TRUE(filesIn(streams).empty());
+    EXPECT_EQ(messageCount(), messages);
+
+    t.person.messages.clear();
+    dialog.AddBroadcastMessage_4x(utf8Of(longest), true, {}, true, {});
+    EXPECT_EQ(t.person.messages, std::vector<std::string>{"Message added"});
+    EXPECT_EQ(filesIn(streams).size(), 1u);
+    EXPECT_EQ(messageCount(), messages + 1);
+}
+
+TEST_F(Create4x, ASecondInsertWhileTheFirstRunsIsIgnored) {
+    int inserts = 0;
+    bool waiting = false;
+    inDialog([&](SendNewForm& dialog) {
+        fillIn(dialog, {wav});
+        t.person.duringEvents = [&] {
+            waiting = waiting || t.person.waitPointer;
+            if (inserts++ == 0) dialog.click("cmdInsert");
+        };
+        dialog.click("cmdInsert");
+        t.person.duringEvents = nullptr;
+    });
+    EXPECT_TRUE(waiting);
+    EXPECT_FALSE(t.person.waitPointer);
+    EXPECT_EQ(t.person.messages, std::vector<std::string>{"Message added"});
+    EXPECT_EQ(filesIn(streams).size(), 1u);
+    EXPECT_EQ(messageCount(), 13);
+    const auto lines = t.logLines();
+    EXPECT_EQ(std::count_if(
+                  lines.begin(), lines.end(),
+                  [](const std::string& line) { return line.ends_with(" Adding new broadcast message"); }),
+              1);
+}
+
+TEST_F(Create4x, LeavingByExitLogsNothingAndTheListIsReadAgain) {
+    MainForm main(t.program);
+    main.RefreshMessageList();
+    main.gridMessages.SetCurrentRow(3);
+    t.person.files.push_back(utf8Of(wav));
+    t.windows.answers["frmSendNew"] = [](Form& dialog) {
+        dialog.click("cmbBrowse");
+        dialog.click("cmdExit");
+    };
+    const auto before = t.logLines().size();
+    main.click("cmdAddNew");
+    const auto lines = t.logLines();
+    ASSERT_GT(lines.size(), before);
+    EXPECT_EQ(lines[before], "Entering RefreshMessageList");  // the refill, and nothing of the dialog's
+    EXPECT_EQ(main.gridMessages.CurrentRow(), 3);
+    EXPECT_EQ(main.gridMessages.RowCount(), 13);
+    EXPECT_TRUE(filesIn(streams).empty());
+}
+
+// A registration that fails: the report, no success message, and nothing of ours left in the folder.
+template <class Fixture>
+void expectAFailedRegistrationLeavesNothing(Fixture& f, const char* procedure) {
+    const std::int64_t messages = f.messageCount();
+    f.inDialog([&](SendNewForm& dialog) {
+        f.fillIn(dialog, {f.wav});
+        dialog.control("txtSubscriberObjectID").text = standInId(199);  // no such subscriber
+        f.t.person.messages.clear();
+        dialog.click("cmdInsert");
+        EXPECT_FALSE(dialog.isLoaded());
+    });
+    ASSERT_EQ(f.t.person.messages.size(), 1u);
+    EXPECT_EQ(f.t.person.messages[0].rfind("Error ", 0), 0u);
+    EXPECT_NE(f.t.person.messages[0].find(std::string(") in procedure ") + procedure + " of Form frmSendNew"),
+              std::string::npos)
+        << f.t.person.messages[0];
+    EXPECT_TRUE(filesIn(f.streams).empty());
+    EXPECT_EQ(f.messageCount(), messages);
+}
+
+TEST_F(Create4x, AFailedRegistrationTakesItsCopyAway) {
+    expectAFailedRegistrationLeavesNothing(*this, "AddBroadcastMessage_4x");
+}
+
+TEST_F(CreateQrm, AFailedRegistrationTakesItsCopyAway) {
+    expectAFailedRegistrationLeavesNothing(*this, "AddBroadcastMessage_QRM");
+}
+
+// The server stops after the dialog was filled in: reports, no success, nothing left in the folder.
+template <class Fixture>
+void expectAStoppedServerLeavesNothing(Fixture& f, bool quorum) {
+#ifdef _WIN32
+    (void)f, (void)quorum;
+    GTEST_SKIP() << "the stand-in is stopped and started from the Linux side";
+#else
+    bool restarted = false;
+    f.inDialog([&](SendNewForm& dialog) {
+        f.fillIn(dialog, {f.wav});
+        ASSERT_TRUE(standIn("stop", quorum));
+        f.t.person.messages.clear();
+        dialog.click("cmdInsert");
+        restarted = standIn("start", quorum);
+    });
+    ASSERT_TRUE(restarted);
+    ASSERT_FALSE(f.t.person.messages.empty());
+    for (const std::string& message : f.t.person.messages)
+        EXPECT_EQ(message.rfind("Error ", 0), 0u) << message;
+    EXPECT_TRUE(filesIn(f.streams).empty());
+#endif
+}
+
+TEST_F(Create4x, AServerStoppedBeforeInsertLeavesNothing) { expectAStoppedServerLeavesNothing(*this, false); }
+
+TEST_F(CreateQrm, AServerStoppedBeforeInsertLeavesNothing) { expectAStoppedServerLeavesNothing(*this, true); }
+
+// The stream-files folder gone, then refusing files: nothing is registered and the person is told why.
+template <class Fixture>
+void expectNoFolderNoMessage(Fixture& f, const char* procedure) {
+    const std::int64_t messages = f.messageCount();
+    auto insert = [&] {
+        f.t.person.messages.clear();
+        f.inDialog([&](SendNewForm& dialog) {
+            f.fillIn(dialog, {f.wav});
+            dialog.click("cmdInsert");
+        });
+    };
+    std::filesystem::remove_all(f.streams);
+    insert();
+    EXPECT_EQ(f.t.person.messages,
+              std::vector<std::string>{"The stream-files folder " + utf8Of(f.streams) + kPathSeparator +
+                                       " does not exist, so the message was not added."});
+    EXPECT_EQ(f.messageCount(), messages);
+
+#ifndef _WIN32
+    std::filesystem::create_directories(f.streams);
+    ClosedFolder closed(f.streams);
+    if (!closed.refusesFiles()) GTEST_SKIP() << "this system lets the test write into a read-only folder";
+    insert();
+    ASSERT_EQ(f.t.person.messages.size(), 1u);
+    EXPECT_NE(f.t.person.messages[0].find(std::string(") in procedure ") + procedure + " of Form frmSendNew"),
+              std::string::npos)
+        << f.t.person.messages[0];
+    EXPECT_EQ(f.messageCount(), messages);
+    EXPECT_TRUE(filesIn(f.streams).empty());
+#else
+    (void)procedure;
+#endif
+}
+
+TEST_F(Create4x, NoStreamFilesFolderOrAClosedOneRegistersNothing) {
+    expectNoFolderNoMessage(*this, "AddBroadcastMessage_4x");
+}
+
+TEST_F(CreateQrm, NoStreamFilesFolderOrAClosedOneRegistersNothing) {
+    expectNoFolderNoMessage(*this, "AddBroadcastMessage_QRM");
+}
+
+TEST_F(CreateQrm, AFolderTheServerDoesNotNameRegistersNothing) {
+    testing::runOnStandIn("DELETE FROM Configuration");
+    const std::int64_t messages = messageCount();
+    inDialog([&](SendNewForm& dialog) {
+        fillIn(dialog, {wav});
+        dialog.click("cmdInsert");
+    });
+    EXPECT_EQ(t.person.messages,
+              std::vector<std::string>{
+                  "The server's stream-files folder could not be found, so the message was not added."});
+    EXPECT_EQ(messageCount(), messages);
+}
+
+// Another body for the stand-in's csp_AllocateVoiceFile for the length of a test.
+class AllocationReplaced {
+  public:
+    explicit AllocationReplaced(const std::string& fileName) {
+        Recordset definition =
+            queryStandIn("SELECT pg_get_functiondef('csp_allocatevoicefile'::regproc) AS d", {});
+        original_ = text(definition.Field("d"));
+        testing::runOnStandIn(
+            "CREATE OR REPLACE FUNCTION csp_AllocateVoiceFile(\"@AuditAlias\" varchar, \"@AuditComponent\" "
+            "varchar, "
+            "\"@ReserveTime\" integer DEFAULT 2, INOUT \"@FileName\" varchar DEFAULT NULL) LANGUAGE plpgsql "
+            "AS "
+            "$$ BEGIN \"@FileName\" := " +
+            fileName + "; END $$");
+    }
+    ~AllocationReplaced() { testing::runOnStandIn(original_); }
+    AllocationReplaced(const AllocationReplaced&) = delete;
+    AllocationReplaced& operator=(const AllocationReplaced&) = delete;
+
+  private:
+    std::string original_;
+};
+
+TEST_F(CreateQrm, AnAllocatedNameThatLeadsOutOrNoneAtAllRegistersNothing) {
+    const std::int64_t messages = messageCount();
+    const std::pair<const char*, std::string> cases[] = {
+        {"'../escape.wav'",
+         "The server allocated the voice file name ../escape.wav, which leads out of the stream-files "
+         "folder, so the "
+         "message was not added."},
+        {"NULL", "The server allocated no voice file, so the message was not added."},
+    };
+    for (const auto& [allocated, said] : cases) {
+        AllocationReplaced replaced(allocated);
+        t.person.messages.clear();
+        inDialog([&](SendNewForm& dialog) {
+            fillIn(dialog, {wav});
+            dialog.click("cmdInsert");
+        });
+        EXPECT_EQ(t.person.messages, std::vector<std::string>{said});
+    }
+    EXPECT_FALSE(std::filesystem::exists(server.path() / "escape.wav"));
+    EXPECT_TRUE(filesIn(streams).empty());
+    EXPECT_EQ(messageCount(), messages);
+}
+
+}  // namespace
+}  // namespace pellucid
