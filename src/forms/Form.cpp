@@ -1,16 +1,40 @@
 #include "forms/Form.h"
 
+#include <algorithm>
+
 #include "core/Failure.h"
 #include "core/FailureHandler.h"
 #include "platform/Grid.h"
 
 namespace pellucid {
 
+namespace {
+// Every form alive in the process, oldest first.
+std::vector<Form*>& liveForms() {
+    static std::vector<Form*> forms;
+    return forms;
+}
+}  // namespace
+
 Form::Form(std::string name, Person& person, CommandGate& gate)
-    : name_(std::move(name)), person_(person), gate_(gate) {}
+    : name_(std::move(name)), person_(person), gate_(gate) {
+    liveForms().push_back(this);
+}
 
 Form::~Form() {
-    if (view_) view_->closeWindow();
+    auto& forms = liveForms();
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    if (view_) {
+        view_->closeWindow();
+        view_->formDestroyed();
+    }
+}
+
+std::vector<Form*> Form::Forms() {
+    std::vector<Form*> loaded;
+    for (Form* form : liveForms())
+        if (form->isLoaded()) loaded.push_back(form);
+    return loaded;
 }
 
 Control& Form::control(const std::string& name) {
@@ -138,6 +162,10 @@ void Form::closeBox() { dispatch("Form_Unload", Gated::No, [this] { Form_CloseBo
 
 void Form::resize(const TwipsSize& outer, bool minimized) {
     dispatch("Form_Resize", Gated::No, [&] { Form_Resize(outer, minimized); });
+}
+
+void Form::pageUnavailable(const std::string& name) {
+    dispatch(name + "_NavigateError", Gated::No, [&] { Form_PageUnavailable(name); });
 }
 
 void Form::popupMenu(const std::string& controlName, const std::vector<MenuItem>& items) {

@@ -77,6 +77,8 @@ public:
     virtual void popupMenu(const std::string& controlName, const std::vector<MenuItem>& items) = 0;
     // Brings the window to the front (a window shown without blocking that is shown again).
     virtual void bringToFront() = 0;
+    // The form is being destroyed: the window must not reach it any more.
+    virtual void formDestroyed() {}
 };
 
 // A window as the person sees and uses it, without any toolkit: captions, controls with their states, the
@@ -131,6 +133,13 @@ public:
     void activateRow(const std::string& name);  // double-click or Enter on a grid's data row
     void closeBox();                            // the window's close box
     void resize(const TwipsSize& outer, bool minimized);
+    // A view that cannot show local pages says so for its Page control; the form offers another way.
+    void pageUnavailable(const std::string& name);
+
+    // Shows the form afresh: every control of its window is drawn again.
+    void Refresh() { changed(); }
+    // Every loaded form of the program, in the order they were made.
+    static std::vector<Form*> Forms();
 
     void attach(FormView* view) { view_ = view; }
     FormView* view() const { return view_; }
@@ -148,6 +157,7 @@ protected:
     // The close box unloads the window unless the form says otherwise.
     virtual void Form_CloseBox() { Unload(); }
     virtual void Form_Unload() {}
+    virtual void Form_PageUnavailable(const std::string& /*controlName*/) {}
 
     void popupMenu(const std::string& controlName, const std::vector<MenuItem>& items);
     // Tells the view now, in the middle of a handler (it is told after each input anyway).

@@ -5,7 +5,9 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +32,23 @@ constexpr int kDesignedFrameWidth = 120;
 constexpr int kDesignedCaptionHeight = 390;
 
 QDate toQDate(const DateTime& d) { return QDate(d.year, d.month, d.day); }
+
+// A page control shows its address, or its caption while it has none. A local page that is not there gets a
+// page saying so, as a web browser shows one.
+void showPage(QTextBrowser* page, const Control& c) {
+    const QString address = qs(c.text);
+    if (address.isEmpty()) {
+        if (page->toPlainText() != qs(c.caption)) page->setPlainText(qs(c.caption));
+    } else if (page->property("address").toString() != address) {
+        const QUrl url(address);
+        if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
+            page->setHtml(QStringLiteral("<h2>Page not found</h2><p>The page %1 could not be found.</p>")
+                              .arg(address.toHtmlEscaped()));
+        else
+            page->setSource(url);
+    }
+    page->setProperty("address", address);
+}
 }  // namespace
 
 FormWindow::FormWindow(Form& form, QWidget* parent) : QMainWindow(parent), form_(form) {
@@ -63,7 +82,7 @@ FormWindow::FormWindow(Form& form, QWidget* parent) : QMainWindow(parent), form_
 }
 
 FormWindow::~FormWindow() {
-    if (form_.view() == this) form_.attach(nullptr);
+    if (!formGone_ && form_.view() == this) form_.attach(nullptr);
 }
 
 void FormWindow::createMenus(QMenu* into, const std::vector<MenuItem>& items) {
@@ -229,15 +248,7 @@ void FormWindow::formChanged() {
             case ControlKind::Link:
                 static_cast<QLabel*>(widget)->setText("<a href=\"#\">" + qs(c.caption).toHtmlEscaped() + "</a>");
                 break;
-            case ControlKind::Page: {
-                auto* page = static_cast<QTextBrowser*>(widget);
-                if (c.text.empty()) {
-                    if (page->toPlainText() != qs(c.caption)) page->setPlainText(qs(c.caption));
-                } else if (page->source() != QUrl(qs(c.text))) {
-                    page->setSource(QUrl(qs(c.text)));
-                }
-                break;
-            }
+            case ControlKind::Page: showPage(static_cast<QTextBrowser*>(widget), c); break;
         }
         widget->setEnabled(c.enabled);
         widget->setVisible(c.visible);
@@ -275,7 +286,7 @@ TwipsSize FormWindow::outerSizeTwips() const {
 }
 
 void FormWindow::applyLayout() {
-    if (laying_) return;
+    if (laying_ || formGone_) return;
     laying_ = true;
     const QSize extra = frameExtraPixels();
     if (form_.minimumOuterSize)
@@ -307,13 +318,26 @@ void FormWindow::showEvent(QShowEvent* event) {
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
-    if (closing_) {
+    if (closing_ || formGone_) {
         event->accept();
         return;
     }
     // The form decides: it unloads or hides itself through closeWindow, or stays.
     event->ignore();
     form_.closeBox();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+    // Enter that no control took presses the window's default button, as in a dialog.
+    if (!formGone_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        for (const Control& c : form_.controls) {
+            if (c.kind != ControlKind::Button || !c.isDefault || !c.enabled || !c.visible) continue;
+            const std::string name = c.name;
+            form_.click(name);
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void FormWindow::closeWindow() {

@@ -30,6 +30,7 @@ public:
     void closeWindow() override;
     void popupMenu(const std::string& controlName, const std::vector<MenuItem>& items) override;
     void bringToFront() override;
+    void formDestroyed() override { formGone_ = true; }
 
     QWidget* widgetOf(const std::string& controlName) const;
 
@@ -38,6 +39,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createControls();
@@ -55,6 +57,7 @@ private:
     bool syncing_ = false;
     bool closing_ = false;
     bool laying_ = false;
+    bool formGone_ = false;  // the form was destroyed before its window
 };
 
 }  // namespace pellucid

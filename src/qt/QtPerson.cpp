@@ -87,12 +87,23 @@ void QtWindowService::showModal(Form& form) {
 void QtWindowService::showModeless(Form& form) {
     if (!form.isLoaded()) form.load();
     if (!form.isLoaded()) return;
+    // Qt blocks every other window while a modal one runs: a window shown from a modal dialog is modal
+    // itself, so that it can be used and closed; from any other window it blocks nothing.
+    const Qt::WindowModality modality = QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal;
     auto& window = modeless_[&form];
     if (window && window->isVisible()) {
+        if (window->windowModality() != modality) {
+            window->hide();  // Qt takes a new modality only at the next showing
+            window->setWindowModality(modality);
+            window->show();
+        }
         window->bringToFront();
         return;
     }
     window = makeWindow(form);
+    // Without a parent: the window outlives the window that was active when it opened.
+    if (window->parentWidget()) window->setParent(nullptr, window->windowFlags());
+    window->setWindowModality(modality);
     form.shown();
     window->show();
 }
