@@ -9,12 +9,18 @@
 #include "messages/DeleteMessage.h"
 #include "messages/Listen.h"
 #include "messages/MessageList.h"
+#include "messages/SelectedMessage.h"
 #include "program/Program.h"
 
 namespace pellucid {
 
 MainForm::MainForm(Program& program)
-    : Form("frmMain", program.os.person, program.gate), gridMessages(messageListColumns()), program_(program) {
+    : Form("frmMain", program.os.person, program.gate),
+      gridMessages(messageListColumns()),
+      frmReviewRecipients(program),
+      frmAbout(program),
+      frmHelp(program),
+      program_(program) {
     caption = "Pellucid";
     style = WindowStyle::Sizable;
     clientSize = {kMainClientWidth, kMainClientHeight};
@@ -36,9 +42,6 @@ MainForm::MainForm(Program& program)
     add("cmdAddNew", ControlKind::Button, "&Add New Message", designed.addButton);
     add("cmdListen", ControlKind::Button, "&Listen to Message", designed.listenButton);
     add("cmdExit", ControlKind::Button, "E&xit", designed.exitButton);
-    // Reviewing comes with its own window.
-    for (const char* later : {"cmdReviewRecipients"})
-        control(later).enabled = false;
 
     menus = {
         {"mnuFile",
@@ -49,7 +52,7 @@ MainForm::MainForm(Program& program)
           {"mnuViewLogs", "View logs directory"},
           {"seperator3", "-"},
           {"mnuExit", "Exit"}}},
-        {"mnuMainHelp", "Help", true, {{"mnuAbout", "About", false}, {"seperator", "-"}, {"mnuHelp", "Help", false}}},
+        {"mnuMainHelp", "Help", true, {{"mnuAbout", "About"}, {"seperator", "-"}, {"mnuHelp", "Help"}}},
     };
 
     on("cmdAddNew", "cmdAddNew_Click", [this] { cmdAddNew_Click(); });
@@ -57,6 +60,9 @@ MainForm::MainForm(Program& program)
     on("cmdListen", "cmdListen_Click", [this] { cmdListen_Click(program_, gridMessages); });
     on("cmdDeleteMessage", "cmdDeleteMessage_Click",
        [this] { cmdDeleteMessage_Click(program_, gridMessages); });
+    on("cmdReviewRecipients", "cmdReviewRecipients_Click", [this] { cmdReviewRecipients_Click(); });
+    on("mnuAbout", "mnuAbout_Click", [this] { mnuAbout_Click(); });
+    on("mnuHelp", "mnuHelp_Click", [this] { mnuHelp_Click(); });
     on("mnuExit", "mnuExit_Click", [this] { mnuExit_Click(); }, Gated::No);
     on("mnuRefresh", "mnuRefresh_Click", [this] { mnuRefresh_Click(); });
     on("mnuViewLogs", "mnuViewLogs_Click", [this] { mnuViewLogs_Click(); });
@@ -106,7 +112,7 @@ void MainForm::Form_Resize(const TwipsSize& outer, bool minimized) {
 }
 
 void MainForm::cmdAddNew_Click() {
-    SendNewForm dialog(program_);
+    SendNewForm dialog(program_, [this] { mnuHelp_Click(); }, [this] { mnuAbout_Click(); });
     program_.os.windows.showModal(dialog);
     // Whatever happened in the dialog, the list is read again; the current row stays where it was.
     const long row = gridMessages.CurrentRow();
@@ -115,6 +121,25 @@ void MainForm::cmdAddNew_Click() {
 }
 
 void MainForm::cmdExit_Click() { program_.os.life.endProgram(); }
+
+void MainForm::cmdReviewRecipients_Click() {
+    auto handler = FailureHandler::errorBox(program_.os.person,
+                                            ProcedureName::ofForm("cmdReviewRecipients_Click", "frmMain"));
+    std::optional<std::string> message;
+    if (handler.test([&] {
+            message = selectedMessageObjectId(gridMessages);
+            return !message;
+        })) {
+        program_.os.person.showMessage("You must select a message to review first.");
+        return;
+    }
+    handler.step([&] { frmReviewRecipients.strBroadcastMessageObjectID = *message; });
+    handler.step([&] { program_.os.windows.showModal(frmReviewRecipients); });
+}
+
+void MainForm::mnuAbout_Click() { program_.os.windows.showModal(frmAbout); }
+
+void MainForm::mnuHelp_Click() { program_.os.windows.showModeless(frmHelp); }
 
 void MainForm::mnuExit_Click() { program_.os.life.endProgram(); }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "about/AboutForm.h"
+#include "about/HelpForm.h"
 #include "forms/Form.h"
 #include "platform/Grid.h"
+#include "views/ReviewRecipientsForm.h"
 
 namespace pellucid {
 
@@ -13,12 +16,19 @@ public:
     explicit MainForm(Program& program);
 
     Grid gridMessages;
+    // The windows it opens that keep their state between showings.
+    ReviewRecipientsForm frmReviewRecipients;
+    AboutForm frmAbout;
+    HelpForm frmHelp;
 
     // The start-up sequence. False when the program is to end without showing its window.
     bool startUp();
 
     void cmdAddNew_Click();
     void cmdExit_Click();
+    void cmdReviewRecipients_Click();
+    void mnuAbout_Click();
+    void mnuHelp_Click();
     void mnuExit_Click();
     void mnuRefresh_Click();
     void mnuViewLogs_Click();

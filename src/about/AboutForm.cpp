@@ -1,0 +1,101 @@
+#include "about/AboutForm.h"
+
+#include <cctype>
+
+#include "BuildInfo.h"
+#include "core/Failure.h"
+#include "core/FailureHandler.h"
+#include "core/Person.h"
+#include "program/Program.h"
+
+namespace pellucid {
+
+namespace {
+constexpr long kObjectNotSet = 91;
+
+// The leading digits of a text as a number ("1033" gives 1033; none gives 0).
+long leadingNumber(const std::string& text) {
+    long number = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) break;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+Control makeControl(const char* name, ControlKind kind, const char* caption, TwipsRect rect) {
+    Control c;
+    c.name = name;
+    c.kind = kind;
+    c.caption = caption;
+    c.rect = rect;
+    return c;
+}
+}  // namespace
+
+std::string versionCaption(int major, int minor, int revision) {
+    return " " + std::to_string(major) + "." + std::to_string(minor) + " Build " + std::to_string(revision);
+}
+
+std::string languageItemName(int index) { return "mnuLanguageList(" + std::to_string(index) + ")"; }
+
+AboutForm::AboutForm(Program& program)
+    : Form("frmAbout", program.os.person, program.gate),
+      mnuSelectLanguage{
+          "mnuSelectLanguage", "Select Language", true, {{languageItemName(0), "LanguageList"}}},
+      mnuLanguageListTags{""},
+      program_(program) {
+    caption = "Halvo Pellucid";
+    style = WindowStyle::FixedDialog;
+    clientSize = {6090, 3285};
+    controls.push_back(makeControl("lblVersionTitle", ControlKind::Label, "Version:", {3240, 300, 975, 195}));
+    controls.back().bold = true;
+    controls.push_back(makeControl("lblVersion", ControlKind::Label, "", {4260, 300, 1755, 255}));
+    controls.push_back(
+        makeControl("lblChangeLanguage", ControlKind::Link, "Change Language", {180, 1860, 2895, 195}));
+    controls.push_back(makeControl("cmdOK", ControlKind::Button, "OK", {4680, 2760, 1275, 375}));
+    controls.back().isDefault = true;
+
+    on(
+        "cmdOK", "cmdOK_Click", [this] { cmdOK_Click(); }, Gated::No);
+    on("lblChangeLanguage", "lblChangeLanguage_Click", [this] { lblChangeLanguage_Click(); });
+    on(languageItemName(0), "mnuLanguageList_Click", [this] { mnuLanguageList_Click(0); });
+}
+
+void AboutForm::Form_Load() {
+    auto handler = FailureHandler::custom(
+        [](const Failure& failure) { return "Error in FormLoad routine:" + failure.description(); },
+        [this](const std::string& text) { program_.os.person.showMessage(text); });
+    handler.step([&] {
+        control("lblVersion").caption = versionCaption(build::kMajor, build::kMinor, build::kRevision);
+    });
+    handler.step([&] {
+        mnuSelectLanguage.items.at(0).caption = "no languages loaded";
+        mnuLanguageListTags.at(0) = "1033";  // US English
+    });
+}
+
+void AboutForm::cmdOK_Click() { Hide(); }
+
+void AboutForm::lblChangeLanguage_Click() { popupMenu("lblChangeLanguage", mnuSelectLanguage.items); }
+
+void AboutForm::mnuLanguageList_Click(int index) {
+    // Every step that fails is passed over without a word: there is no language manager, and no window of
+    // the program has an "_Auto_Init" procedure to call.
+    auto steps = FailureHandler::silent();
+    Person& person = program_.os.person;
+    auto manager = [this]() -> LanguageManager& {
+        if (!languageManager) throw Failure(kObjectNotSet, "Object variable or With block variable not set");
+        return *languageManager;
+    };
+    steps.step([&] { person.setWaitPointer(true); });
+    steps.step([&] { manager().setCurrentLanguage(leadingNumber(mnuLanguageListTags.at(index))); });
+    steps.step([&] { manager().InitalizeLanguages(); });
+    for (Form* window : Form::Forms()) {
+        steps.step([&] { manager().changeFont(*window); });
+        steps.step([&] { window->Refresh(); });
+    }
+    steps.step([&] { person.setWaitPointer(false); });
+}
+
+}  // namespace pellucid

@@ -1,0 +1,153 @@
+#include "views/ReviewRecipientsForm.h"
+
+#include <algorithm>
+
+#include "core/FailureHandler.h"
+#include "core/Person.h"
+#include "platform/Database.h"
+#include "program/Program.h"
+
+namespace pellucid {
+
+namespace {
+// The recipients of one message with the subscriber behind each; the message's id is the one parameter.
+constexpr const char* kRecipients4x =
+    "SELECT vw_Subscriber.FirstName, vw_Subscriber.LastName, vw_Subscriber.Alias, "
+    "vw_Subscriber.DTMFAccessID, "
+    "vw_BroadcastMessageRecipient.Listened FROM vw_Subscriber INNER JOIN vw_BroadcastMessageRecipient ON "
+    "vw_BroadcastMessageRecipient.Subscriber = vw_Subscriber.SubscriberObjectID WHERE "
+    "vw_BroadcastMessageRecipient.Message=?";
+constexpr const char* kRecipientsQrm =
+    "SELECT vw_Subscriber.FirstName, vw_Subscriber.LastName, vw_Subscriber.Alias, "
+    "vw_Subscriber.DTMFAccessID, "
+    "vw_BroadcastMessageRecipient.Status FROM vw_Subscriber INNER JOIN vw_BroadcastMessageRecipient ON "
+    "vw_BroadcastMessageRecipient.SubscriberObjectID = vw_Subscriber.ObjectID WHERE "
+    "vw_BroadcastMessageRecipient.BroadcastMessageObjectID=?";
+
+// The text cells of a row: grid column key and the result's field.
+constexpr std::pair<const char*, const char*> kTextCells[] = {
+    {"FirstName", "FirstName"}, {"LastName", "LastName"}, {"Alias", "Alias"}, {"Extension", "DTMFAccessID"}};
+
+// The designed window: its client area, and the frame that the resize rule's offsets were made for.
+constexpr TwipsSize kDesignedClient{6300, 3195};
+constexpr TwipsSize kDesignedOuter{6420, 3600};
+
+TwipsRect gridRect(const TwipsSize& outer) { return {30, 30, outer.width - 195, outer.height - 1095}; }
+TwipsRect exitRect(const TwipsSize& outer) { return {outer.width - 1110, outer.height - 900, 975, 465}; }
+}  // namespace
+
+std::vector<GridColumn> recipientListColumns() {
+    std::vector<GridColumn> columns{{"FirstName", "First Name"},
+                                    {"LastName", "Last Name"},
+                                    {"Alias", "Alias"},
+                                    {"Extension", "Extension"},
+                                    {"Listened", "Listened"}};
+    columns[4].kind = ColumnKind::Boolean;
+    return columns;
+}
+
+ReviewRecipientsForm::ReviewRecipientsForm(Program& program)
+    : Form("frmReviewRecipients", program.os.person, program.gate),
+      gridRecipients(recipientListColumns()),
+      program_(program) {
+    caption = "Review Message Recipients";
+    style = WindowStyle::Sizable;
+    clientSize = kDesignedClient;
+    minimumOuterSize = TwipsSize{kRecipientsMinimumWidth, kRecipientsMinimumHeight};
+    Control grid;
+    grid.name = "gridRecipients";
+    grid.kind = ControlKind::Grid;
+    grid.rect = gridRect(kDesignedOuter);
+    grid.grid = &gridRecipients;
+    controls.push_back(grid);
+    Control exit;
+    exit.name = "cmdExit";
+    exit.kind = ControlKind::Button;
+    exit.caption = "E&xit";
+    exit.rect = exitRect(kDesignedOuter);
+    controls.push_back(exit);
+
+    on(
+        "cmdExit", "cmdExit_Click", [this] { cmdExit_Click(); }, Gated::No);
+}
+
+void ReviewRecipientsForm::Form_Load() {
+    if (program_.gServerVersion.bIsQRM)
+        UpdateRecipientsList_QRM();
+    else
+        UpdateRecipientsList_4x();
+}
+
+void ReviewRecipientsForm::UpdateRecipientsList_4x() {
+    fillRecipients("UpdateRecipientsList_4x", kRecipients4x, "Listened");
+}
+
+void ReviewRecipientsForm::UpdateRecipientsList_QRM() {
+    fillRecipients("UpdateRecipientsList_QRM", kRecipientsQrm, "Status");
+}
+
+void ReviewRecipientsForm::fillRecipients(const char* procedure, const char* statement,
+                                          const char* heardField) {
+    Person& person = program_.os.person;
+    auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm(procedure, name()));
+    Grid& grid = gridRecipients;
+    handler.step([&] { grid.SetRowCount(1); });
+    if (strBroadcastMessageObjectID.empty()) {
+        person.showMessage(kNoMessageObjectIdMessage);
+        return;
+    }
+    handler.step([&] { grid.SetRedraw(0); });
+
+    Recordset recipients;
+    // A result that cannot be read is reported once and ends the fill; the rows filled so far stay.
+    [&] {
+        if (!handler.step([&] {
+                recipients.Open(statement, program_.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
+                                {strBroadcastMessageObjectID});
+            }))
+            return;
+        bool any = false;
+        if (!handler.step([&] { any = recipients.RecordCount() > 0; }) || !any) return;
+        if (!handler.step([&] { recipients.MoveFirst(); })) return;
+        const RegionalSettings& regional = program_.os.regional;
+        for (;;) {
+            bool atEnd = true;
+            if (!handler.step([&] { atEnd = recipients.Eof(); }) || atEnd) return;
+            // One cell that cannot be written is reported on its own; the row goes on.
+            long row = 0;
+            handler.step([&] { grid.AddRow(""); });
+            handler.step([&] { row = grid.RowCount() - 1; });
+            for (const auto& [key, field] : kTextCells)
+                handler.step([&] {
+                    grid.SetCellValue(row, grid.ColumnIndexByKey(key), recipients.Field(field), regional);
+                });
+            handler.step([&] {
+                grid.SetCellChecked(row, grid.ColumnIndexByKey("Listened"), recipients.Field(heardField));
+            });
+            if (!handler.step([&] { recipients.MoveNext(); })) return;
+        }
+    }();
+
+    auto finalSteps = FailureHandler::silent();
+    finalSteps.step([&] { recipients.Close(); });
+    finalSteps.step([&] { grid.FitColumnWidths(0, 4); });
+    finalSteps.step([&] { grid.SetRedraw(2); });
+}
+
+void ReviewRecipientsForm::Form_Resize(const TwipsSize& outer, bool minimized) {
+    if (minimized) return;
+    auto handler = FailureHandler::errorBox(program_.os.person, ProcedureName::ofForm("Form_Resize", name()));
+    const TwipsSize size{std::max(outer.width, kRecipientsMinimumWidth),
+                         std::max(outer.height, kRecipientsMinimumHeight)};
+    // A size under the minimum asks the window for the minimum; the controls take their places for it now.
+    if (size == outer)
+        outerSizeRequest.reset();
+    else
+        outerSizeRequest = size;
+    handler.step([&] { control("gridRecipients").rect = gridRect(size); });
+    handler.step([&] { control("cmdExit").rect = exitRect(size); });
+}
+
+void ReviewRecipientsForm::cmdExit_Click() { Unload(); }
+
+}  // namespace pellucid
