@@ -267,8 +267,8 @@ void FormWindow::placeControls() {
         QWidget* widget = widgetOf(c.name);
         if (!widget) continue;
         QRect rect = toPixels(c.rect);
-        // A label keeps its place but is never cut shorter than its text.
-        if (c.kind == ControlKind::Label) rect.setHeight(std::max(rect.height(), widget->sizeHint().height()));
+        // A label keeps its place but is never cut shorter or narrower than its text (faces here run wider).
+        if (c.kind == ControlKind::Label) rect.setSize(rect.size().expandedTo(widget->sizeHint()));
         widget->setGeometry(rect);
     }
 }
