@@ -1,0 +1,330 @@
+#include "messages/DeleteMessage.h"
+
+#include <cstdlib>
+
+#include "core/Regional.h"
+#include "messages/MessageCommands.h"
+#include "messages/MessageFile.h"
+
+namespace pellucid {
+namespace {
+
+using testing::runOnStandIn;
+using testing::standInId;
+using testing::without;
+
+const char* const kQuestion = "Are you sure you want to delete this message?";
+
+template <class Family>
+class DeleteMessage : public testing::MessageCommands<Family> {
+  protected:
+    // The log lines a deletion of the message writes before it touches the server.
+    std::vector<std::string> requestLines(const std::string& objectId) {
+        return {"", generalDate(this->t.regional, this->t.clock.now()) +
+                        ":  Deleting broadcast message with objectID=" + objectId};
+    }
+    std::vector<std::string> logSince(std::size_t lines) {
+        const auto all = this->t.logLines();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(lines), all.end());
+    }
+};
+using Families = ::testing::Types<testing::On4x, testing::OnQrm>;
+TYPED_TEST_SUITE(DeleteMessage, Families);
+
+using DeleteMessage4x = DeleteMessage<testing::On4x>;
+using DeleteMessageQrm = DeleteMessage<testing::OnQrm>;
+
+TYPED_TEST(DeleteMessage, NothingSelectedAsksForASelectionOnly) {
+    const auto logBefore = this->t.logLines();
+    const auto serverBefore = this->serverRows();
+    this->deleteSelected(true);  // straight after start-up
+    this->form.moveGridRow("gridMessages", 3);
+    runOnStandIn("DELETE FROM BroadcastMessage");
+    this->form.RefreshMessageList();
+    ASSERT_EQ(this->form.gridMessages.RowCount(), 1);
+    const auto logAfterRefill = this->t.logLines();
+    this->deleteSelected(true);  // on an emptied list
+    EXPECT_EQ(this->t.person.messages,
+              std::vector<std::string>(2, "You must select a message to delete first."));
+    EXPECT_TRUE(this->t.person.questions.empty());
+    EXPECT_EQ(logAfterRefill.size(), logBefore.size() + 5);  // only the refill's own lines
+    EXPECT_EQ(this->t.logLines(), logAfterRefill);
+}
+
+TYPED_TEST(DeleteMessage, AnsweringNoChangesNothing) {
+    const auto logBefore = this->t.logLines();
+    const auto serverBefore = this->serverRows();
+    const auto filesBefore = this->streamFiles();
+    this->select(standInId(201));
+    this->form.gridMessages.SetCellText(1, 0, "not refilled");
+    this->deleteSelected(false);
+    EXPECT_EQ(this->t.person.questions, std::vector<std::string>{kQuestion});
+    EXPECT_TRUE(this->t.person.messages.empty());
+    EXPECT_EQ(this->t.logLines(), logBefore);
+    EXPECT_EQ(this->serverRows(), serverBefore);
+    EXPECT_EQ(this->streamFiles(), filesBefore);
+    EXPECT_EQ(this->form.gridMessages.CellText(1, 0), "not refilled");
+}
+
+TYPED_TEST(DeleteMessage, AnEmptyIdentifierInTheListIsNamedAndTheListRefilled) {
+    const auto serverBefore = this->serverRows();
+    const long row = this->rowOf(standInId(201));
+    Grid& grid = this->form.gridMessages;
+    grid.SetCellText(row, grid.ColumnIndexByKey("ObjectID"), "");
+    this->form.moveGridRow("gridMessages", row);
+    const std::size_t logged = this->t.logLines().size();
+    this->deleteSelected(true);
+    EXPECT_EQ(this->t.person.messages,
+              this->andRefill({"Could not pull ObjectID for this message from the table."}));
+    const auto lines = this->logSince(logged);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), this->requestLines(""));
+    EXPECT_EQ(lines[2], "Entering RefreshMessageList");
+    EXPECT_EQ(this->rowOf(standInId(201)), row);  // refilled
+    EXPECT_EQ(this->serverRows(), serverBefore);
+}
+
+// The log's request lines are on disk before the server changes: the server itself reads the log file at its
+// first deletion, in a trigger of the test's own.
+TYPED_TEST(DeleteMessage, TheRequestIsOnDiskBeforeTheServerIsTouched) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the server reads the log by its path on the Linux side";
+#else
+    runOnStandIn("DROP TABLE IF EXISTS test_log_watch CASCADE");
+    runOnStandIn("CREATE TABLE test_log_watch (path text, seen text)");
+    runOnStandIn("INSERT INTO test_log_watch (path) VALUES (?)", {this->t.program.gLogFilePath});
+    runOnStandIn(
+        "CREATE OR REPLACE FUNCTION test_log_read() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "UPDATE test_log_watch SET seen = coalesce(pg_read_file(path, 0, 1000000, true), '(unreadable)') "
+        "WHERE seen IS NULL; RETURN NULL; END $$");
+    const char* tables[] = {"BroadcastMessage", "BroadcastMessageRecipient"};
+    for (const char* table : tables)
+        runOnStandIn(std::string("CREATE TRIGGER test_log_read BEFORE DELETE ON ") + table +
+                     " FOR EACH STATEMENT EXECUTE FUNCTION test_log_read()");
+    struct DropWatch {
+        ~DropWatch() {
+            try {
+                for (const char* table : {"BroadcastMessage", "BroadcastMessageRecipient"})
+                    runOnStandIn(std::string("DROP TRIGGER IF EXISTS test_log_read ON ") + table);
+                runOnStandIn("DROP FUNCTION IF EXISTS test_log_read() CASCADE");
+                runOnStandIn("DROP TABLE IF EXISTS test_log_watch");
+            } catch (...) {
+            }
+        }
+    } dropWatch;
+
+    this->select(standInId(205));
+    this->deleteSelected(true);
+    ASSERT_EQ(this->t.person.messages, this->andRefill({"Message deleted"}));
+    const auto seen = testing::rowsOf("SELECT coalesce(seen, '(not touched)') AS r FROM test_log_watch");
+    ASSERT_EQ(seen.size(), 1u);
+    const auto lines = testing::logLines(*seen.begin());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), this->requestLines(standInId(205)));
+#endif
+}
+
+TEST_F(DeleteMessage4x, RemovesExactlyThatMessagesRowsAndFile) {
+    const std::string id = standInId(201);
+    const auto serverBefore = this->serverRows();
+    const auto filesBefore = this->streamFiles();
+    this->select(id);
+    const long row = this->form.gridMessages.CurrentRow();
+    const std::size_t logged = this->t.logLines().size();
+    this->deleteSelected(true);
+
+    EXPECT_EQ(this->t.person.questions, std::vector<std::string>{kQuestion});
+    EXPECT_EQ(this->t.person.messages, this->andRefill({"Message deleted"}));
+    EXPECT_EQ(this->serverRows(), (std::vector<std::multiset<std::string>>{without(serverBefore[0], id),
+                                                                           without(serverBefore[1], id)}));
+    auto filesAfter = filesBefore;
+    filesAfter.erase("BM_1709284530_welcome.wav");
+    EXPECT_EQ(this->streamFiles(), filesAfter);
+
+    const auto lines = this->logSince(logged);
+    auto expected = this->requestLines(id);
+    expected.push_back("        Removing WAV file: " + this->folder + "BM_1709284530_welcome.wav");
+    expected.push_back("Entering RefreshMessageList");
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), expected);
+
+    EXPECT_EQ(this->rowOf(id), 0);
+    EXPECT_EQ(this->form.gridMessages.RowCount(), 12);
+    EXPECT_EQ(this->form.gridMessages.CurrentRow(), row);
+}
+
+TEST_F(DeleteMessage4x, TwoRowsUnderOneIdentifierBothGoWithBothFiles) {
+    const std::string id = standInId(209);
+    const auto serverBefore = this->serverRows();
+    auto files = this->streamFiles();
+    // One file read-only: it goes all the same.
+    std::filesystem::permissions(this->folder + "BM_1720200000_twin-b.wav",
+                                 std::filesystem::perms::owner_read);
+    this->select(id);
+    const std::size_t logged = this->t.logLines().size();
+    this->deleteSelected(true);
+    EXPECT_EQ(this->t.person.messages, this->andRefill({"Message deleted"}));
+    EXPECT_EQ(this->serverRows(), (std::vector<std::multiset<std::string>>{without(serverBefore[0], id),
+                                                                           without(serverBefore[1], id)}));
+    files.erase("BM_1720200000_twin-a.wav");
+    files.erase("BM_1720200000_twin-b.wav");
+    EXPECT_EQ(this->streamFiles(), files);
+    std::multiset<std::string> removing;
+    for (const auto& line : this->logSince(logged))
+        if (line.rfind("        Removing WAV file: ", 0) == 0) removing.insert(line);
+    EXPECT_EQ(removing, (std::multiset<std::string>{
+                            "        Removing WAV file: " + this->folder + "BM_1720200000_twin-a.wav",
+                            "        Removing WAV file: " + this->folder + "BM_1720200000_twin-b.wav"}));
+}
+
+TEST_F(DeleteMessage4x, WhatIsAlreadyGoneIsSkippedSilently) {
+    // 205's message row went behind the list's back; 208's voice file never was there.
+    runOnStandIn("DELETE FROM BroadcastMessage WHERE BroadcastMessageObjectID = ?", {standInId(205)});
+    for (int message : {205, 208}) {
+        const std::string id = standInId(message);
+        const auto serverBefore = this->serverRows();
+        const auto filesBefore = this->streamFiles();
+        this->t.person.messages.clear();
+        this->select(id);
+        const std::size_t logged = this->t.logLines().size();
+        this->deleteSelected(true);
+        EXPECT_EQ(this->t.person.messages, this->andRefill({"Message deleted"})) << message;
+        EXPECT_EQ(this->serverRows(), (std::vector<std::multiset<std::string>>{
+                                          without(serverBefore[0], id), without(serverBefore[1], id)}));
+        EXPECT_EQ(this->streamFiles(), filesBefore);
+        const auto lines = this->logSince(logged);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[2], "Entering RefreshMessageList") << message;  // nothing logged for a file
+        EXPECT_EQ(this->rowOf(id), 0);
+    }
+}
+
+TEST_F(DeleteMessage4x, ANameThatLeadsOutOfTheFolderKeepsTheMessageWhole) {
+    const auto outsider = this->t.folder.path() / "outsider.wav";
+    std::ofstream(outsider) << "RIFF";
+    const std::string escape = this->folder + "../escape.wav";
+    ASSERT_TRUE(std::filesystem::exists(pathFromUtf8(escape)));
+    // The message's second row names the file elsewhere; the first names its own, which stays too.
+    for (const std::string& name :
+         {std::string("../escape.wav"), utf8Of(outsider), std::string("\\\\server\\x.wav")}) {
+        runOnStandIn("UPDATE BroadcastMessage SET StreamPath = ? WHERE Description = 'Twin, second row'",
+                     {name});
+        const auto serverBefore = this->serverRows();
+        const auto filesBefore = this->streamFiles();
+        this->t.person.messages.clear();
+        this->select(standInId(209));
+        const std::size_t logged = this->t.logLines().size();
+        this->deleteSelected(true);
+        EXPECT_EQ(this->t.person.messages, this->andRefill({refusedFileNameText(name)}));
+        EXPECT_EQ(this->serverRows(), serverBefore) << name;
+        EXPECT_EQ(this->streamFiles(), filesBefore);
+        EXPECT_TRUE(std::filesystem::exists(pathFromUtf8(escape)));
+        EXPECT_TRUE(std::filesystem::exists(outsider));
+        EXPECT_GT(this->rowOf(standInId(209)), 0);
+        EXPECT_EQ(this->logSince(logged).at(2), "Entering RefreshMessageList");
+    }
+}
+
+TEST_F(DeleteMessage4x, ARowThatCannotBeDeletedEndsTheWalk) {
+    // The server refuses to delete this message's rows: the loop must come to an end all the same.
+    runOnStandIn(
+        "CREATE OR REPLACE FUNCTION test_keep_rows() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "RAISE EXCEPTION 'kept'; END $$");
+    runOnStandIn(
+        "CREATE TRIGGER test_keep_rows BEFORE DELETE ON BroadcastMessage FOR EACH ROW "
+        "EXECUTE FUNCTION test_keep_rows()");
+    struct DropKeep {
+        ~DropKeep() {
+            try {
+                runOnStandIn("DROP TRIGGER IF EXISTS test_keep_rows ON BroadcastMessage");
+                runOnStandIn("DROP FUNCTION IF EXISTS test_keep_rows()");
+            } catch (...) {
+            }
+        }
+    } dropKeep;
+    this->select(standInId(209));
+    this->deleteSelected(true);
+    ASSERT_EQ(this->t.person.messages.size(), 3u);  // the report and the refill's two
+    EXPECT_NE(this->t.person.messages[0].find("kept"), std::string::npos) << this->t.person.messages[0];
+    EXPECT_NE(this->t.person.messages[0].find(") in procedure DeleteBroadcastMessage of Module Module1"),
+              std::string::npos);
+    EXPECT_EQ(this->t.person.messages[0].rfind("Error ", 0), 0u);
+    EXPECT_GT(this->rowOf(standInId(209)), 0);  // the list shows what is really left
+}
+
+#ifndef _WIN32
+bool standIn(const char* command) {
+    const std::string line =
+        std::string(PELLUCID_SOURCE_DIR) + "/server/standin " + command + " 4x >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+#endif
+
+TEST_F(DeleteMessage4x, AStoppedServerIsReportedAndARestartedOneDeletes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the stand-in is stopped and started from the Linux side";
+#else
+    this->select(standInId(201));
+    ASSERT_TRUE(standIn("stop"));
+    this->deleteSelected(true);
+    const bool restarted = standIn("start");
+    const auto reports = this->t.person.messages;
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), "Message deleted"), 0);
+    EXPECT_NE(reports[0].find(") in procedure DeleteBroadcastMessage of Module Module1"), std::string::npos)
+        << reports[0];
+    for (const auto& report : reports) EXPECT_EQ(report.rfind("Error ", 0), 0u) << report;
+    EXPECT_EQ(this->form.gridMessages.RowCount(), 1);  // the refill found no server either
+    ASSERT_TRUE(restarted);
+    EXPECT_TRUE(std::filesystem::exists(pathFromUtf8(this->folder + "BM_1709284530_welcome.wav")));
+
+    this->form.RefreshMessageList();
+    this->t.person.messages.clear();
+    this->select(standInId(201));
+    this->deleteSelected(true);
+    EXPECT_EQ(this->t.person.messages, this->andRefill({"Message deleted"}));
+    EXPECT_EQ(this->rowOf(standInId(201)), 0);
+    EXPECT_EQ(this->form.gridMessages.RowCount(), 12);
+#endif
+}
+
+TEST_F(DeleteMessageQrm, TheServerDeletesTheMessageAndAuditsWhoAskedFromWhere) {
+    const std::string id = standInId(209);
+    const auto serverBefore = this->serverRows();
+    const auto filesBefore = this->streamFiles();
+    this->t.workstation.domain = "HALVO-LAB";
+    this->t.workstation.user = "o'neill";
+    this->t.program.gWorkStation().Refresh();
+    this->select(id);
+    const std::size_t logged = this->t.logLines().size();
+    this->deleteSelected(true);
+
+    EXPECT_EQ(this->t.person.messages, this->andRefill({"Message deleted"}));
+    const auto after = this->serverRows();
+    EXPECT_EQ(after[0], without(serverBefore[0], id));
+    EXPECT_EQ(after[1], without(serverBefore[1], id));
+    EXPECT_EQ(after[2], without(without(serverBefore[2], standInId(309)), standInId(319)));
+    EXPECT_EQ(this->streamFiles(), filesBefore);  // the server's to remove, not the program's
+    EXPECT_EQ(testing::rowsOf("SELECT ProcedureName || '|' || AuditAlias || '|' || AuditComponent || '|' || "
+                              "ObjectID AS r FROM AuditLog"),
+              std::multiset<std::string>{"csp_BroadcastMessageDelete|HALVO-LAB\\o'neill|Pellucid|" + id});
+    const auto lines = this->logSince(logged);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), this->requestLines(id));
+    EXPECT_EQ(lines[2], "Entering RefreshMessageList");
+    EXPECT_EQ(this->rowOf(id), 0);
+}
+
+TEST_F(DeleteMessageQrm, AMessageTheServerNoLongerHasIsReportedWithoutDeletedMessage) {
+    runOnStandIn("DELETE FROM BroadcastMessage WHERE ObjectID = ?", {standInId(205)});
+    this->select(standInId(205));
+    this->deleteSelected(true);
+    ASSERT_EQ(this->t.person.messages.size(), 3u);  // the report and the refill's two
+    EXPECT_NE(this->t.person.messages[0].find(") in procedure DeleteBroadcastMessage of Module Module1"),
+              std::string::npos)
+        << this->t.person.messages[0];
+    EXPECT_EQ(this->rowOf(standInId(205)), 0);
+}
+
+}  // namespace
+}  // namespace pellucid
