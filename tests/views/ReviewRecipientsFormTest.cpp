@@ -1,0 +1,297 @@
+#include "views/ReviewRecipientsForm.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+
+#include "mainwindow/MainForm.h"
+#include "support/StandIn.h"
+#include "support/TestProgram.h"
+
+namespace pellucid {
+namespace {
+
+using testing::standInId;
+
+struct Recipient {
+    std::string first, last, alias, extension;
+    CheckState listened;
+    bool operator<(const Recipient& o) const {
+        return std::tie(extension, first, listened) < std::tie(o.extension, o.first, o.listened);
+    }
+    bool operator==(const Recipient&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Recipient& r) {
+    return out << "{" << r.first << " " << r.last << " " << r.alias << " " << r.extension << " "
+               << static_cast<int>(r.listened) << "}";
+}
+
+// The list's rows in a fixed order (the server returns them in its own); the check column never holds text.
+std::vector<Recipient> recipientsOf(const Grid& grid) {
+    std::vector<Recipient> rows;
+    auto cell = [&](long row, const char* key) { return grid.CellText(row, grid.ColumnIndexByKey(key)); };
+    for (long r = 1; r < grid.RowCount(); ++r) {
+        EXPECT_EQ(cell(r, "Listened"), "") << r;
+        rows.push_back({cell(r, "FirstName"), cell(r, "LastName"), cell(r, "Alias"), cell(r, "Extension"),
+                        grid.CellChecked(r, grid.ColumnIndexByKey("Listened"))});
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+constexpr CheckState kHeard = CheckState::Checked;
+constexpr CheckState kNotHeard = CheckState::Unchecked;
+
+// Who received message 201: Alice and Bob heard it; Carol has two subscriber rows, so she is listed twice.
+std::vector<Recipient> recipientsOf201(bool quorum) {
+    std::vector<Recipient> rows{{"Alice", "Archer", "aarcher", "1001", kHeard},
+                                {"Bob", "Baker", "bbaker", "1002", kHeard},
+                                {"Zoë", "O'Brien", "zobrien", "1003", kNotHeard},
+                                {"Carol", "Carter", "ccarter", "1004", kNotHeard},
+                                {"Carol", "Carter", "ccarter", "1004", kNotHeard},
+                                {"Eve", "Bakerson", "ebakerson", "1006", kNotHeard}};
+    if (quorum) rows.push_back({"Dan", "Dunn", "ddunn", "1005", kNotHeard});
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+#ifndef _WIN32
+// Stops or starts this run's stand-in for real.
+bool standIn(const std::string& command) {
+    const std::string line = std::string(PELLUCID_SOURCE_DIR) + "/server/standin " + command + " " +
+                             testing::standInFamily() + " >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+#endif
+
+// The main window on this run's family, its list filled; the helpers below play the person.
+template <class Family>
+class ReviewOn : public Family {
+  public:
+    void SetUp() override {
+        Family::SetUp();
+        if (this->IsSkipped()) return;
+        testing::startOnFamily(t.program, quorum());
+        main.RefreshMessageList();
+        t.person.messages.clear();  // the list's own boxes about unknown senders
+        // What the person sees when the window is up.
+        t.windows.answers["frmReviewRecipients"] = [this](Form& form) {
+            auto& review = static_cast<ReviewRecipientsForm&>(form);
+            seen = recipientsOf(review.gridRecipients);
+            seenWidths.clear();
+            for (long c = 0; c < 5; ++c) seenWidths.push_back(review.gridRecipients.column(c).widthTwips);
+            review.click("cmdExit");
+        };
+    }
+    static bool quorum() { return std::is_same_v<Family, testing::OnQrm>; }
+    const char* procedure() const {
+        return quorum() ? "UpdateRecipientsList_QRM" : "UpdateRecipientsList_4x";
+    }
+
+    // Selects the message's row in the main list and presses Review Recipients.
+    void review(int message) {
+        long row = 0;
+        for (long r = 1; r < main.gridMessages.RowCount(); ++r)
+            if (main.gridMessages.CellText(r, main.gridMessages.ColumnIndexByKey("ObjectID")) ==
+                standInId(message))
+                row = r;
+        ASSERT_GT(row, 0) << message;
+        main.gridMessages.SetCurrentRow(row);
+        seen.clear();
+        main.click("cmdReviewRecipients");
+    }
+
+    // Reviews one identifier directly, as the main window hands it over.
+    std::vector<Recipient> reviewId(const std::string& id) {
+        main.frmReviewRecipients.strBroadcastMessageObjectID = id;
+        t.program.os.windows.showModal(main.frmReviewRecipients);
+        return seen;
+    }
+
+    testing::TestProgram t;
+    MainForm main{t.program};
+    std::vector<Recipient> seen;
+    std::vector<int> seenWidths;
+};
+using Review4x = ReviewOn<testing::On4x>;
+using ReviewQrm = ReviewOn<testing::OnQrm>;
+
+template <class Fixture>
+void listsRecipientsWithWhetherTheyHeardIt(Fixture& f) {
+    f.review(201);
+    EXPECT_EQ(f.t.windows.shownModal, std::vector<std::string>{"frmReviewRecipients"});
+    EXPECT_EQ(f.seen, recipientsOf201(Fixture::quorum()));
+    EXPECT_TRUE(f.t.person.messages.empty());
+    EXPECT_EQ(f.main.frmReviewRecipients.strBroadcastMessageObjectID, standInId(201));  // kept after closing
+    EXPECT_FALSE(f.main.frmReviewRecipients.isLoaded());
+    EXPECT_NE(f.seenWidths[2], 960);  // fitted to the aliases
+
+    // Exit unloaded the window: the next review loads it afresh and shows only that message's recipients.
+    f.review(206);
+    EXPECT_EQ(f.seen.size(), recipientsOf201(Fixture::quorum()).size());
+    for (const Recipient& r : f.seen) EXPECT_EQ(r.listened, kHeard) << r;
+    EXPECT_EQ(f.t.windows.shownModal.size(), 2u);
+}
+TEST_F(Review4x, ListsRecipientsWithWhetherTheyHeardIt) { listsRecipientsWithWhetherTheyHeardIt(*this); }
+TEST_F(ReviewQrm, ListsRecipientsWithWhetherTheyHeardIt) { listsRecipientsWithWhetherTheyHeardIt(*this); }
+
+template <class Fixture>
+void subscriberWithTwoExtensionsIsListedOncePerExtension(Fixture& f) {
+    // One of Carol's two subscriber rows gets another extension.
+    const char* id = Fixture::quorum() ? "ObjectID" : "SubscriberObjectID";
+    testing::runOnStandIn(
+        std::string("UPDATE Subscriber SET DTMFAccessID = '1014' WHERE RowID = (SELECT max(RowID) "
+                    "FROM Subscriber WHERE ") +
+            id + " = ?)",
+        {standInId(104)});
+    f.review(203);
+    std::vector<std::string> carol;
+    for (const Recipient& r : f.seen)
+        if (r.alias == "ccarter") carol.push_back(r.extension);
+    EXPECT_EQ(carol, (std::vector<std::string>{"1004", "1014"}));
+}
+TEST_F(Review4x, SubscriberWithTwoExtensionsIsListedOncePerExtension) {
+    subscriberWithTwoExtensionsIsListedOncePerExtension(*this);
+}
+TEST_F(ReviewQrm, SubscriberWithTwoExtensionsIsListedOncePerExtension) {
+    subscriberWithTwoExtensionsIsListedOncePerExtension(*this);
+}
+
+template <class Fixture>
+void identifiersThatFindNoRecipients(Fixture& f) {
+    const std::string failure =
+        ") in procedure " + std::string(f.procedure()) + " of Form frmReviewRecipients";
+    struct Case {
+        std::string id;
+        std::string message;  // the one box shown, or what it ends with
+    };
+    const Case cases[] = {
+        {standInId(210), ""},  // a message without recipients
+        {"", kNoMessageObjectIdMessage},
+        // The identifier is a value, never part of the statement.
+        {standInId(201) + "' OR '1'='1", failure},
+    };
+    for (const Case& c : cases) {
+        f.main.frmReviewRecipients.gridRecipients.AddRow("left over");  // the list is emptied first
+        f.t.person.messages.clear();
+        EXPECT_TRUE(f.reviewId(c.id).empty()) << c.id;
+        if (c.message.empty()) {
+            EXPECT_TRUE(f.t.person.messages.empty()) << c.id;
+        } else {
+            ASSERT_EQ(f.t.person.messages.size(), 1u) << c.id;
+            const std::string& shown = f.t.person.messages[0];
+            EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), c.message.size())), c.message);
+        }
+    }
+    EXPECT_EQ(f.t.windows.shownModal.size(), 3u);  // the window opens each time
+}
+TEST_F(Review4x, IdentifiersThatFindNoRecipients) { identifiersThatFindNoRecipients(*this); }
+TEST_F(ReviewQrm, IdentifiersThatFindNoRecipients) { identifiersThatFindNoRecipients(*this); }
+
+template <class Fixture>
+void eachCellThatCannotBeWrittenIsReportedAndTheRowStays(Fixture& f) {
+    // A listened value the check box has no state for, and a subscriber without a first name.
+    if (Fixture::quorum())
+        testing::runOnStandIn(
+            "UPDATE BroadcastMessageRecipient SET Status = 2 WHERE BroadcastMessageObjectID = ? "
+            "AND SubscriberObjectID = ?",
+            {standInId(201), standInId(103)});
+    else
+        testing::runOnStandIn(
+            "UPDATE BroadcastMessageRecipient SET Listened = 2 WHERE Message = ? AND Subscriber = ?",
+            {standInId(201), standInId(103)});
+    testing::runOnStandIn(std::string("UPDATE Subscriber SET FirstName = NULL WHERE ") +
+                              (Fixture::quorum() ? "ObjectID" : "SubscriberObjectID") + " = ?",
+                          {standInId(106)});
+    f.review(201);
+    const std::string where = " in procedure " + std::string(f.procedure()) + " of Form frmReviewRecipients";
+    std::vector<std::string> expected{"Error 380 (Invalid property value)" + where,
+                                      "Error 94 (Invalid use of Null)" + where};
+    std::vector<std::string> shown = f.t.person.messages;
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, expected);
+    auto expectedRows = recipientsOf201(Fixture::quorum());
+    for (Recipient& r : expectedRows) {
+        if (r.alias == "zobrien") r.listened = CheckState::None;
+        if (r.alias == "ebakerson") r.first = "";
+    }
+    std::sort(expectedRows.begin(), expectedRows.end());
+    EXPECT_EQ(f.seen, expectedRows);
+}
+TEST_F(Review4x, EachCellThatCannotBeWrittenIsReportedAndTheRowStays) {
+    eachCellThatCannotBeWrittenIsReportedAndTheRowStays(*this);
+}
+TEST_F(ReviewQrm, EachCellThatCannotBeWrittenIsReportedAndTheRowStays) {
+    eachCellThatCannotBeWrittenIsReportedAndTheRowStays(*this);
+}
+
+template <class Fixture>
+void stoppedServerIsReportedOnceAndTheWindowStillOpens(Fixture& f) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the stand-in is stopped and started from the Linux side";
+#else
+    f.review(201);  // leaves pooled connections behind
+    ASSERT_FALSE(f.seen.empty());
+    ASSERT_TRUE(standIn("stop"));
+    f.review(201);
+    const bool restarted = standIn("start");
+    EXPECT_TRUE(f.seen.empty());
+    EXPECT_EQ(f.t.windows.shownModal.size(), 2u);
+    ASSERT_EQ(f.t.person.messages.size(), 1u);
+    EXPECT_NE(f.t.person.messages[0].find(") in procedure " + std::string(f.procedure()) +
+                                          " of Form frmReviewRecipients"),
+              std::string::npos)
+        << f.t.person.messages[0];
+    ASSERT_TRUE(restarted);
+#endif
+}
+TEST_F(Review4x, StoppedServerIsReportedOnceAndTheWindowStillOpens) {
+    stoppedServerIsReportedOnceAndTheWindowStillOpens(*this);
+}
+TEST_F(ReviewQrm, StoppedServerIsReportedOnceAndTheWindowStillOpens) {
+    stoppedServerIsReportedOnceAndTheWindowStillOpens(*this);
+}
+
+TEST(ReviewButton, WithoutASelectedMessageOpensNothing) {
+    testing::TestProgram t;
+    MainForm main(t.program);
+    main.click("cmdReviewRecipients");  // an empty list
+    main.gridMessages.AddRow("");
+    main.gridMessages.SetCurrentRow(0);  // the caption row
+    main.click("cmdReviewRecipients");
+    EXPECT_EQ(t.person.messages, std::vector<std::string>(2, "You must select a message to review first."));
+    EXPECT_TRUE(t.windows.shownModal.empty());
+}
+
+TEST(ReviewWindow, ResizeKeepsTheGridAndExitInPlaceDownToTheMinimum) {
+    testing::TestProgram t;
+    ReviewRecipientsForm form(t.program);
+    struct Case {
+        TwipsSize outer;
+        std::optional<TwipsSize> request;
+        TwipsRect grid, exit;
+    };
+    const Case cases[] = {
+        // The designed window in its designed frame gives back the designed places.
+        {{6420, 3600}, std::nullopt, {30, 30, 6225, 2505}, {5310, 2700, 975, 465}},
+        {{5000, 2100}, std::nullopt, {30, 30, 4805, 1005}, {3890, 1200, 975, 465}},
+        {{4000, 3000}, TwipsSize{5000, 3000}, {30, 30, 4805, 1905}, {3890, 2100, 975, 465}},
+        {{100, 100}, TwipsSize{5000, 2100}, {30, 30, 4805, 1005}, {3890, 1200, 975, 465}},
+    };
+    for (const Case& c : cases) {
+        form.resize(c.outer, false);
+        EXPECT_EQ(form.outerSizeRequest, c.request) << c.outer.width;
+        EXPECT_EQ(form.control("gridRecipients").rect, c.grid) << c.outer.width;
+        EXPECT_EQ(form.control("cmdExit").rect, c.exit) << c.outer.width;
+    }
+    form.resize({100, 100}, true);  // minimized: nothing moves
+    EXPECT_EQ(form.control("cmdExit").rect, cases[3].exit);
+    EXPECT_TRUE(t.person.messages.empty());
+    EXPECT_EQ(form.minimumOuterSize, (TwipsSize{5000, 2100}));
+}
+
+}  // namespace
+}  // namespace pellucid
