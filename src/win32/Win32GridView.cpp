@@ -1,0 +1,300 @@
+#include "win32/Win32GridView.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/Text.h"
+#include "win32/Win32Metrics.h"
+
+namespace pellucid {
+
+namespace {
+constexpr UINT_PTR kSubclassId = 1;
+// The list view keeps a margin around a cell's text that is wider than the grid's own padding.
+constexpr int kExtraTextMarginPixels = 6;
+
+// Measures texts in a font of its own, so that the grid can go on measuring after the view is gone.
+class TextMeter {
+  public:
+    TextMeter(const LOGFONTW& font, int dpi)
+        : dc_(CreateCompatibleDC(nullptr)), font_(CreateFontIndirectW(&font)), dpi_(dpi) {
+        if (dc_ && font_) old_ = SelectObject(dc_, font_);
+    }
+    ~TextMeter() {
+        if (dc_ && old_) SelectObject(dc_, old_);
+        if (font_) DeleteObject(font_);
+        if (dc_) DeleteDC(dc_);
+    }
+    TextMeter(const TextMeter&) = delete;
+    TextMeter& operator=(const TextMeter&) = delete;
+
+    int twips(const std::string& text) const {
+        const std::wstring wide = toWide(text);
+        SIZE size{};
+        if (dc_) GetTextExtentPoint32W(dc_, wide.c_str(), static_cast<int>(wide.size()), &size);
+        return twipsAt(size.cx + kExtraTextMarginPixels, dpi_);
+    }
+
+  private:
+    HDC dc_;
+    HFONT font_;
+    HGDIOBJ old_ = nullptr;
+    int dpi_;
+};
+
+// Sets a flag for the length of a scope.
+class Raised {
+  public:
+    explicit Raised(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~Raised() { flag_ = was_; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+
+  private:
+    bool& flag_;
+    bool was_;
+};
+}  // namespace
+
+Win32GridView::Win32GridView(Grid& grid, HWND parent, int id) : grid_(grid) {
+    list_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS | LVS_REPORT |
+                                LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+                            0, 0, 0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                            GetModuleHandleW(nullptr), nullptr);
+    if (!list_) return;
+    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
+    SetWindowSubclass(list_, listProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    dpi_ = windowDpi(list_);
+    grid_.setObserver(this);
+    gridChanged();
+}
+
+Win32GridView::~Win32GridView() {
+    grid_.setObserver(nullptr);
+    if (list_ && IsWindow(list_)) {
+        RemoveWindowSubclass(list_, listProcedure, kSubclassId);
+        DestroyWindow(list_);
+    }
+}
+
+void Win32GridView::setFont(HFONT font, int dpi) {
+    dpi_ = dpi;
+    if (!list_) return;
+    SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    LOGFONTW description{};
+    if (GetObjectW(font, sizeof description, &description)) {
+        auto meter = std::make_shared<TextMeter>(description, dpi);
+        grid_.setTextMeasure([meter](const std::string& text) { return meter->twips(text); });
+    }
+    applyColumns();
+}
+
+void Win32GridView::gridChanged() {
+    if (!list_) return;
+    applyColumns();
+    items_ = grid_.RowCount() - 1;
+    ListView_SetItemCountEx(list_, static_cast<int>(items_), 0);
+    InvalidateRect(list_, nullptr, TRUE);
+    showCurrentRow();
+}
+
+void Win32GridView::currentRowChanged() { showCurrentRow(); }
+
+void Win32GridView::applyColumns() {
+    if (!list_) return;
+    const int wanted = static_cast<int>(grid_.ColumnCount());
+    while (columns_ > wanted) ListView_DeleteColumn(list_, --columns_);
+    for (int c = 0; c < wanted; ++c) {
+        const GridColumn& design = grid_.column(c);
+        std::wstring caption = toWide(grid_.CellText(0, c));
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        column.fmt = LVCFMT_LEFT;  // a left-centred column and the general alignment both start at the left
+        column.pszText = caption.data();
+        column.cx = design.hidden ? 0 : pixelsAt(design.widthTwips, dpi_);
+        if (c < columns_)
+            SendMessageW(list_, LVM_SETCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
+        else
+            SendMessageW(list_, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
+    }
+    columns_ = wanted;
+}
+
+void Win32GridView::showCurrentRow() {
+    if (!list_) return;
+    Raised syncing(syncing_);
+    LVITEMW state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
+    const long row = grid_.CurrentRow();
+    if (row > 0 && row <= items_) {
+        state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row - 1), reinterpret_cast<LPARAM>(&state));
+        ListView_EnsureVisible(list_, static_cast<int>(row - 1), FALSE);
+    }
+}
+
+LRESULT CALLBACK Win32GridView::listProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                              UINT_PTR, DWORD_PTR data) {
+    auto* self = reinterpret_cast<Win32GridView*>(data);
+    try {
+        switch (message) {
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+            case WM_KEYDOWN:
+            case WM_CHAR:
+                return self->personInput(message, wParam, lParam);
+            case WM_GETDLGCODE: {
+                // Enter on a row activates it rather than pressing the window's default button.
+                LRESULT code = DefSubclassProc(window, message, wParam, lParam);
+                const auto* key = reinterpret_cast<const MSG*>(lParam);
+                if (key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
+                return code;
+            }
+            case WM_NCDESTROY:
+                RemoveWindowSubclass(window, listProcedure, kSubclassId);
+                self->list_ = nullptr;
+                break;
+            default:
+                break;
+        }
+    } catch (...) {
+        return 0;  // no failure leaves a window procedure
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+LRESULT Win32GridView::personInput(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN && wParam == VK_RETURN) {
+        if (grid_.CurrentRow() > 0 && activator_) activator_();
+        return 0;
+    }
+    LRESULT result;
+    {
+        Raised moving(personMoving_);
+        result = DefSubclassProc(list_, message, wParam, lParam);
+    }
+    afterPersonInput();
+    return result;
+}
+
+void Win32GridView::afterPersonInput() {
+    if (!list_) return;
+    const int selected = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
+    const long row = selected >= 0 ? selected + 1 : 0;
+    // A click beside the rows chooses nothing: the current row stays, and so does its highlight.
+    if (row > 0 && row < grid_.RowCount() && row != grid_.CurrentRow()) {
+        if (mover_)
+            mover_(row);
+        else
+            grid_.SetCurrentRow(row);
+    }
+    showCurrentRow();
+}
+
+bool Win32GridView::notify(const NMHDR& header, LRESULT& result) {
+    if (!list_) return false;
+    result = 0;
+    if (header.hwndFrom != list_) {
+        // The header's notifications, which the list view passes on: a hidden column cannot be widened.
+        if (header.code != HDN_BEGINTRACKW && header.code != HDN_BEGINTRACKA) return false;
+        const auto& track = reinterpret_cast<const NMHEADERW&>(header);
+        if (track.iItem >= 0 && track.iItem < grid_.ColumnCount() && grid_.ColumnHidden(track.iItem))
+            result = TRUE;
+        return true;
+    }
+    switch (header.code) {
+        case LVN_GETDISPINFOW:
+            fillItem(reinterpret_cast<NMLVDISPINFOW&>(const_cast<NMHDR&>(header)));
+            return true;
+        case LVN_ITEMCHANGED: {
+            const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+            const bool selection = (change.uChanged & LVIF_STATE) &&
+                                   ((change.uNewState ^ change.uOldState) & (LVIS_SELECTED | LVIS_FOCUSED));
+            // The list view chose a row by itself (focus, say): show the grid's row again.
+            if (selection && !syncing_ && !personMoving_) showCurrentRow();
+            return true;
+        }
+        case LVN_ODSTATECHANGED:
+            if (!syncing_ && !personMoving_) showCurrentRow();
+            return true;
+        case NM_DBLCLK: {
+            const auto& activation = reinterpret_cast<const NMITEMACTIVATE&>(header);
+            if (activation.iItem >= 0 && activation.iItem < items_) {
+                const long row = activation.iItem + 1;
+                if (row != grid_.CurrentRow()) {
+                    if (mover_)
+                        mover_(row);
+                    else
+                        grid_.SetCurrentRow(row);
+                }
+                if (activator_) activator_();
+            }
+            return true;
+        }
+        case NM_CUSTOMDRAW:
+            result = customDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(const_cast<NMHDR&>(header)));
+            return true;
+        default:
+            return false;
+    }
+}
+
+void Win32GridView::fillItem(NMLVDISPINFOW& info) {
+    if (!(info.item.mask & LVIF_TEXT) || !info.item.pszText || info.item.cchTextMax <= 0) return;
+    const long row = info.item.iItem + 1;
+    const long column = info.item.iSubItem;
+    text_.clear();
+    // While painting is held the grid may be smaller than what the list view was last told.
+    if (row < grid_.RowCount() && column >= 0 && column < grid_.ColumnCount() &&
+        grid_.column(column).kind != ColumnKind::Boolean)
+        text_ = toWide(grid_.CellText(row, column));
+    lstrcpynW(info.item.pszText, text_.c_str(), info.item.cchTextMax);
+}
+
+bool Win32GridView::hasCheckColumns() const {
+    for (long c = 0; c < grid_.ColumnCount(); ++c)
+        if (grid_.column(c).kind == ColumnKind::Boolean) return true;
+    return false;
+}
+
+LRESULT Win32GridView::customDraw(NMLVCUSTOMDRAW& draw) {
+    switch (draw.nmcd.dwDrawStage) {
+        case CDDS_PREPAINT:
+            return hasCheckColumns() ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
+        case CDDS_ITEMPREPAINT:
+            return CDRF_NOTIFYSUBITEMDRAW;
+        case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+            return draw.iSubItem < grid_.ColumnCount() &&
+                           grid_.column(draw.iSubItem).kind == ColumnKind::Boolean
+                       ? CDRF_NOTIFYPOSTPAINT
+                       : CDRF_DODEFAULT;
+        case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM: {
+            // A yes/no cell: its check box drawn over the empty cell.
+            const long row = static_cast<long>(draw.nmcd.dwItemSpec) + 1;
+            if (row >= grid_.RowCount() || draw.iSubItem >= grid_.ColumnCount()) return CDRF_DODEFAULT;
+            const CheckState state = grid_.CellChecked(row, draw.iSubItem);
+            RECT cell{};
+            const int part = draw.iSubItem == 0 ? LVIR_LABEL : LVIR_BOUNDS;
+            if (state == CheckState::None ||
+                !ListView_GetSubItemRect(list_, static_cast<int>(draw.nmcd.dwItemSpec), draw.iSubItem, part,
+                                         &cell))
+                return CDRF_DODEFAULT;
+            const int side = std::min<int>(pixelsAt(195, dpi_), cell.bottom - cell.top - 2);
+            if (side <= 0 || cell.right - cell.left < side + 4) return CDRF_DODEFAULT;
+            RECT box{cell.left + 4, cell.top + (cell.bottom - cell.top - side) / 2, 0, 0};
+            box.right = box.left + side;
+            box.bottom = box.top + side;
+            DrawFrameControl(
+                draw.nmcd.hdc, &box, DFC_BUTTON,
+                DFCS_BUTTONCHECK | DFCS_FLAT | (state == CheckState::Checked ? DFCS_CHECKED : 0));
+            return CDRF_DODEFAULT;
+        }
+        default:
+            return CDRF_DODEFAULT;
+    }
+}
+
+}  // namespace pellucid

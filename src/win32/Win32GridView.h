@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
+
+#include "platform/Grid.h"
+
+namespace pellucid {
+
+// Shows a core grid in an owner-data report list view: rows are asked for only when painted, so 100,000 rows
+// cost nothing more than ten. The caption row is the header, hidden columns have no width, yes/no cells show
+// check boxes, and only the person's own clicks and keys choose the current row.
+class Win32GridView final : public GridObserver {
+  public:
+    Win32GridView(Grid& grid, HWND parent, int id);
+    ~Win32GridView() override;
+    Win32GridView(const Win32GridView&) = delete;
+    Win32GridView& operator=(const Win32GridView&) = delete;
+
+    HWND handle() const { return list_; }
+    Grid& grid() const { return grid_; }
+
+    // Where a row the person moved to goes (the form); without one the grid's current row is set directly.
+    void setRowMover(std::function<void(long)> mover) { mover_ = std::move(mover); }
+    // What a double-click or Enter on a data row starts.
+    void setActivator(std::function<void()> activator) { activator_ = std::move(activator); }
+    // The font the rows are drawn in (the window's); the grid measures its texts with it.
+    void setFont(HFONT font, int dpi);
+
+    // The parent window's WM_NOTIFY from the list view or its header. True when handled; `result` is then the
+    // answer.
+    bool notify(const NMHDR& header, LRESULT& result);
+
+    void gridChanged() override;
+    void currentRowChanged() override;
+
+  private:
+    static LRESULT CALLBACK listProcedure(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    LRESULT personInput(UINT message, WPARAM wParam, LPARAM lParam);
+    void applyColumns();
+    void showCurrentRow();
+    void afterPersonInput();
+    void fillItem(NMLVDISPINFOW& info);
+    LRESULT customDraw(NMLVCUSTOMDRAW& draw);
+    bool hasCheckColumns() const;
+
+    Grid& grid_;
+    HWND list_ = nullptr;
+    int dpi_ = 96;
+    long items_ = 0;  // what the list view was last told; the grid may run ahead while painting is held
+    int columns_ = 0;
+    std::wstring text_;  // the cell text handed to the list view last
+    std::function<void(long)> mover_;
+    std::function<void()> activator_;
+    bool syncing_ = false;
+    bool personMoving_ = false;
+};
+
+}  // namespace pellucid
