@@ -1,0 +1,157 @@
+#pragma once
+
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Text.h"
+#include "win32/Win32MessageLoop.h"
+
+namespace pellucid::testing {
+
+// A window thread for tests: windows are made and used on it, in a message loop of its own, while the test
+// thread drives them with messages and reads them back.
+class UiThread {
+  public:
+    UiThread() {
+        std::promise<HWND> ready;
+        auto made = ready.get_future();
+        thread_ = std::thread([this, &ready] {
+            static const ATOM windowClass = [] {
+                WNDCLASSW c{};
+                c.lpfnWndProc = &UiThread::procedure;
+                c.hInstance = GetModuleHandleW(nullptr);
+                c.lpszClassName = L"PellucidTestThread";
+                return RegisterClassW(&c);
+            }();
+            (void)windowClass;
+            ready.set_value(CreateWindowExW(0, L"PellucidTestThread", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                            nullptr, GetModuleHandleW(nullptr), nullptr));
+            runMessageLoop();
+        });
+        window_ = made.get();
+        threadId_ = GetWindowThreadProcessId(window_, nullptr);
+    }
+
+    ~UiThread() {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+
+    UiThread(const UiThread&) = delete;
+    UiThread& operator=(const UiThread&) = delete;
+
+    DWORD threadId() const { return threadId_; }
+
+    // Runs `work` on the window thread and returns when it has run; a failure in it is thrown here.
+    void run(const std::function<void()>& work) {
+        Task task{work, nullptr};
+        SendMessageW(window_, kRun, 0, reinterpret_cast<LPARAM>(&task));
+        if (task.failure) std::rethrow_exception(task.failure);
+    }
+
+    // Starts `work` on the window thread and returns once that thread takes messages again: inside the modal
+    // loop that `work` entered, or after `work` ended. The future is ready when `work` has returned.
+    std::future<void> start(std::function<void()> work) {
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+        std::promise<void> looping;
+        auto taking = looping.get_future();
+        post([this, work = std::move(work), done, &looping] {
+            post([&looping] { looping.set_value(); });  // handled by the next loop that takes messages
+            try {
+                work();
+                done->set_value();
+            } catch (...) {
+                done->set_exception(std::current_exception());
+            }
+        });
+        taking.get();
+        return finished;
+    }
+
+    // Returns when every message posted to the window thread before the call has been handled.
+    void settle() {
+        std::promise<void> handled;
+        auto future = handled.get_future();
+        post([&handled] { handled.set_value(); });
+        future.get();
+    }
+
+    // The thread's visible top-level windows with this caption.
+    std::vector<HWND> windowsTitled(const std::string& caption) const {
+        struct Search {
+            std::wstring caption;
+            std::vector<HWND> found;
+        } search{toWide(caption), {}};
+        EnumThreadWindows(
+            threadId_,
+            [](HWND window, LPARAM into) -> BOOL {
+                auto& s = *reinterpret_cast<Search*>(into);
+                wchar_t text[256]{};
+                GetWindowTextW(window, text, 256);
+                if (IsWindowVisible(window) && s.caption == text) s.found.push_back(window);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+
+  private:
+    static constexpr UINT kRun = WM_APP + 10;
+    static constexpr UINT kPosted = WM_APP + 11;
+    struct Task {
+        const std::function<void()>& work;
+        std::exception_ptr failure;
+    };
+
+    void post(std::function<void()> work) {
+        PostMessageW(window_, kPosted, 0,
+                     reinterpret_cast<LPARAM>(new std::function<void()>(std::move(work))));
+    }
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == kRun) {
+            auto* task = reinterpret_cast<Task*>(lParam);
+            try {
+                task->work();
+            } catch (...) {
+                task->failure = std::current_exception();
+            }
+            return 0;
+        }
+        if (message == kPosted) {
+            std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lParam));
+            (*work)();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    std::thread thread_;
+    HWND window_ = nullptr;
+    DWORD threadId_ = 0;
+};
+
+// Texts of windows and list views, read through their messages.
+inline std::string textOf(HWND window) {
+    wchar_t text[1024]{};
+    GetWindowTextW(window, text, 1024);
+    return fromWide(text);
+}
+
+// A window's place and size in its parent's client area, in pixels.
+inline RECT placeOf(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+}  // namespace pellucid::testing

@@ -1,0 +1,161 @@
+#include "win32/Win32GridView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/TestProgram.h"
+#include "win32/UiThread.h"
+#include "win32/Win32FormWindow.h"
+#include "win32/Win32Metrics.h"
+
+namespace pellucid {
+namespace {
+
+std::vector<GridColumn> columns() {
+    std::vector<GridColumn> c{{"Alias", "Alias"}, {"Listened", "Listened"}, {"ObjectID", "ObjectID"}};
+    c[1].kind = ColumnKind::Boolean;
+    c[2].hidden = true;
+    return c;
+}
+
+// A window with nothing but a grid.
+class GridForm : public Form {
+  public:
+    GridForm(testing::TestProgram& t, std::vector<GridColumn> design)
+        : Form("frmGrid", t.person, t.program.gate), grid(std::move(design)) {
+        caption = "Grid";
+        clientSize = {6000, 4500};
+        style = WindowStyle::Sizable;
+        Control c;
+        c.name = "myGrid";
+        c.kind = ControlKind::Grid;
+        c.rect = {60, 60, 5800, 4300};
+        c.grid = &grid;
+        controls.push_back(c);
+        on("myGrid", "myGrid_DblClick", [this] { ++activations; });
+    }
+    Grid grid;
+    int activations = 0;
+};
+
+class Win32Grid : public ::testing::Test {
+  protected:
+    void open(std::vector<GridColumn> design) {
+        ui.run([&] {
+            form = std::make_unique<GridForm>(t, std::move(design));
+            window = std::make_unique<Win32FormWindow>(*form);
+            window->show();
+        });
+        list = window->controlHandle("myGrid");
+    }
+    void TearDown() override {
+        ui.run([this] {
+            window.reset();
+            form.reset();
+        });
+    }
+    std::string itemText(int item, int column) const {
+        wchar_t text[256]{};
+        LVITEMW request{};
+        request.iSubItem = column;
+        request.pszText = text;
+        request.cchTextMax = 256;
+        SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&request));
+        return fromWide(text);
+    }
+    int itemCount() const { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
+
+    testing::UiThread ui;
+    testing::TestProgram t;
+    std::unique_ptr<GridForm> form;
+    std::unique_ptr<Win32FormWindow> window;
+    HWND list = nullptr;
+};
+
+TEST_F(Win32Grid, CaptionsCellsCheckBoxesAndHiddenColumns) {
+    open(columns());
+    ui.run([&] {
+        Grid& grid = form->grid;
+        grid.SetRedraw(0);
+        for (int i = 0; i < 3; ++i) {
+            grid.AddRow("user" + std::to_string(i));
+            grid.SetCellChecked(grid.RowCount() - 1, 1, std::int64_t{i % 2});
+            grid.SetCellText(grid.RowCount() - 1, 2, "id" + std::to_string(i));
+        }
+    });
+    EXPECT_EQ(itemCount(), 0);  // painting held
+    ui.run([&] { form->grid.SetRedraw(2); });
+    ASSERT_EQ(itemCount(), 3);
+    EXPECT_EQ(itemText(2, 0), "user2");
+    EXPECT_EQ(itemText(1, 1), "");  // a yes/no cell is a check box, never text
+    EXPECT_EQ(itemText(1, 2), "id1");
+
+    wchar_t caption[64]{};
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = caption;
+    column.cchTextMax = 64;
+    SendMessageW(list, LVM_GETCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
+    EXPECT_EQ(fromWide(caption), "Listened");
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), pixelsAt(960, window->dpi()));
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 2, 0), 0);
+
+    // The hidden column cannot be dragged wider; the others can.
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    auto track = [&](int item) {
+        NMHEADERW notice{};
+        notice.hdr = {header, static_cast<UINT_PTR>(GetDlgCtrlID(header)), HDN_BEGINTRACKW};
+        notice.iItem = item;
+        return SendMessageW(window->handle(), WM_NOTIFY, notice.hdr.idFrom,
+                            reinterpret_cast<LPARAM>(&notice));
+    };
+    EXPECT_TRUE(track(2));
+    EXPECT_FALSE(track(0));
+
+    // Fitting the columns measures with the window's font.
+    ui.run([&] { form->grid.FitColumnWidths(0, 0); });
+    EXPECT_GT(form->grid.column(0).widthTwips, 0);
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0),
+              pixelsAt(form->grid.column(0).widthTwips, window->dpi()));
+}
+
+TEST_F(Win32Grid, DoubleClickAndEnterActivateARowThatIsChosen) {
+    open(columns());
+    ui.run([&] {
+        for (int i = 0; i < 5; ++i) form->grid.AddRow("row" + std::to_string(i));
+    });
+    SendMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(form->activations, 0);  // no row chosen yet
+
+    RECT row{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageW(list, LVM_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&row));
+    const LPARAM at = MAKELPARAM(row.left + 10, (row.top + row.bottom) / 2);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ui.settle();
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+    SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    ui.settle();
+    EXPECT_EQ(form->grid.CurrentRow(), 4);
+    EXPECT_EQ(form->activations, 1);
+    SendMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(form->activations, 2);
+}
+
+TEST_F(Win32Grid, AHundredThousandRowsAreShownVirtually) {
+    open({{"n", "n"}, {"t", "t"}});
+    ui.run([&] {
+        Grid& grid = form->grid;
+        grid.SetRedraw(0);
+        for (int i = 0; i < 100000; ++i) grid.AddRow(std::to_string(i));
+        grid.SetRedraw(2);
+    });
+    ASSERT_EQ(itemCount(), 100000);
+    SendMessageW(list, LVM_ENSUREVISIBLE, 99999, FALSE);
+    EXPECT_EQ(itemText(99999, 0), "99999");
+    EXPECT_EQ(form->grid.CurrentRow(), 0);
+}
+
+}  // namespace
+}  // namespace pellucid

@@ -1,0 +1,82 @@
+#include "win32/Win32Person.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+// after windows.h, which they need
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include <fstream>
+
+#include "support/TestProgram.h"
+#include "win32/UiThread.h"
+
+namespace pellucid {
+namespace {
+
+using testing::textOf;
+
+// The real boxes and dialogs, answered by the test as the person would.
+class Win32PersonBoxes : public ::testing::Test {
+  protected:
+    // The one dialog the window thread shows with this caption.
+    HWND dialogTitled(const std::string& caption) {
+        const auto found = ui.windowsTitled(caption);
+        return found.size() == 1 ? found[0] : nullptr;
+    }
+    testing::UiThread ui;
+    Win32Person person;
+};
+
+TEST_F(Win32PersonBoxes, MessageBoxesUnderTheProgramsTitle) {
+    struct Case {
+        int press;
+        bool answer;
+    };
+    for (const Case c : {Case{IDYES, true}, Case{IDNO, false}}) {
+        bool answer = !c.answer;
+        auto asked = ui.start([&] { answer = person.askYesNo("Are you sure?"); });
+        HWND box = dialogTitled("Pellucid");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(textOf(GetDlgItem(box, 0xFFFF)), "Are you sure?");
+        EXPECT_NE(GetDlgItem(box, IDYES), nullptr);
+        SendMessageW(box, WM_COMMAND, static_cast<WPARAM>(c.press), 0);
+        asked.get();
+        EXPECT_EQ(answer, c.answer);
+    }
+
+    auto told = ui.start([&] { person.showMessage("Message added"); });
+    HWND box = dialogTitled("Pellucid");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(GetDlgItem(box, IDYES), nullptr);
+    SendMessageW(box, WM_COMMAND, IDOK, 0);
+    told.get();
+}
+
+TEST_F(Win32PersonBoxes, OpenFileDialogReturnsTheChosenFileOrNothing) {
+    testing::TempFolder folder;
+    const auto wave = folder.path() / "hello.wav";
+    std::ofstream(wave) << "RIFF";
+    const OpenFileRequest request{"Select WAV file", "*.wav", "*.wav", utf8Of(folder.path())};
+
+    std::string chosen = "unchanged";
+    auto cancelled = ui.start([&] { chosen = person.chooseFileToOpen(request); });
+    HWND dialog = dialogTitled("Select WAV file");
+    ASSERT_NE(dialog, nullptr);
+    SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    cancelled.get();
+    EXPECT_EQ(chosen, "");
+
+    auto picked = ui.start([&] { chosen = person.chooseFileToOpen(request); });
+    dialog = dialogTitled("Select WAV file");
+    ASSERT_NE(dialog, nullptr);
+    const std::wstring name = L"hello.wav";
+    SendMessageW(dialog, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(name.c_str()));
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    picked.get();
+    EXPECT_TRUE(std::filesystem::equivalent(pathFromUtf8(chosen), wave)) << chosen;
+}
+
+}  // namespace
+}  // namespace pellucid
