@@ -9,12 +9,15 @@ bash scripts/setup.sh
 bash scripts/check-includes.sh
 
 windows_tests=""
+windows_ui_tests=""
 if [[ "${PELLUCID_SKIP_WINDOWS:-0}" != 1 ]]; then
   bash scripts/build-windows.sh
   windows_tests="$repo/build-win/tests/pellucid_core_tests.exe"
+  windows_ui_tests="$repo/build-win/tests/pellucid_win32_tests.exe"
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLUCID_WINDOWS_TESTS="$windows_tests" >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLUCID_WINDOWS_TESTS="$windows_tests" \
+  -DPELLUCID_WINDOWS_UI_TESTS="$windows_ui_tests" >/dev/null
 cmake --build build
 cd build
 ctest --output-on-failure --timeout 900

@@ -62,11 +62,14 @@ start_server() {
     server_started=yes
 }
 
+dos_path() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
+
 # The prefix is made once per Wine version; its registry as made is kept in pellucid-clean/.
 clean=$prefix/pellucid-clean
 marker=$prefix/.made-by-wine-test
-wine_version=$(wine --version 2>/dev/null)
-if [[ ! -f $clean/system.reg || "$(cat "$clean/wine-version" 2>/dev/null)" != "$wine_version" ]]; then
+# What the prefix is made of: a prefix made by another Wine or by an older recipe is made again.
+recipe="$(wine --version 2>/dev/null); windows headless"
+if [[ ! -f $clean/system.reg || "$(cat "$clean/wine-version" 2>/dev/null)" != "$recipe" ]]; then
     if [[ -d $prefix && -n "$(ls -A "$prefix")" && ! -f $marker ]]; then
         echo "$prefix is not a prefix this script made; choose another PELLUCID_WINE_PREFIX" >&2
         exit 2
@@ -76,15 +79,27 @@ if [[ ! -f $clean/system.reg || "$(cat "$clean/wine-version" 2>/dev/null)" != "$
     touch "$marker"
     start_server
     run timeout 300 wine wineboot -u </dev/null >/dev/null 2>&1
+    # Windows without any X server (the null graphics driver), and without the 2 s wait for a window
+    # manager that every closing dialog has when Wine leaves the frames to one.
+    cat >"$prefix/headless.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Drivers]
+"Graphics"="null"
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+"Decorated"="N"
+REG
+    run timeout 120 wine regedit /S "$(dos_path "$prefix/headless.reg")" </dev/null >/dev/null 2>&1
     stop_server  # writes the registry to disk
     mkdir -p "$clean"
     cp "$prefix/system.reg" "$prefix/user.reg" "$prefix/userdef.reg" "$clean/"
-    echo "$wine_version" >"$clean/wine-version"
+    echo "$recipe" >"$clean/wine-version"
 fi
 cp "$clean/system.reg" "$clean/user.reg" "$clean/userdef.reg" "$prefix/"
 
 start_server
-dos_path() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
 imports=()
 for file in "$fixtures"/*.reg ${PELLUCID_HKLM:+"$PELLUCID_HKLM"}; do
     [[ -f $file ]] && imports+=("$(dos_path "$file")")
