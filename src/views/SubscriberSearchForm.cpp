@@ -81,7 +81,7 @@ void SubscriberSearchForm::Form_Load() {
     strDisplayName.clear();
     strObjectID.clear();
     // Every showing starts from the design: the last search's text, option and result are gone.
-    handler.step([&] { control("txtSearchString").text = "*"; });
+    handler.step([&] { control("txtSearchString").text = std::string(1, '*'); });
     for (const char* option :
          {"optSearchByFirstName", "optSearchByLastName", "optSearchByAlias", "optSearchByExtension"})
         handler.step([&] { control(option).value = std::string(option) == "optSearchByLastName" ? 1 : 0; });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Files.h"
+#include "core/Text.h"
 #include "create/CreateFixture.h"
 #include "support/TestProgram.h"
 #include "views/SubscriberSearchForm.h"
@@ -253,10 +254,13 @@ TEST_F(SendNew, InsertLogsTheRequestUnderTheWaitPointer) {
     dialog.click("cmdInsert");  // the server's folder is unknown here: creation stops at once
     EXPECT_TRUE(waitPointerWhileWorking);
     EXPECT_FALSE(t.person.waitPointer);
-    EXPECT_EQ(t.logLines(),
-              (std::vector<std::string>{"", "10/3/2011 00:41:43:  Adding new broadcast message",
-                                        "        WAV File Path=" + utf8Of(wav), "        Owner = Zoë O'Brien",
-                                        "        No end date", "        No start date"}));
+    // On disk before anything was created: the log was reopened, not only written.
+    EXPECT_EQ(testing::logLines(testing::readFile(pathFromUtf8(t.program.gLogFilePath))).size(), 6u);
+    EXPECT_EQ(t.logLines(), (std::vector<std::string>{
+                                "", "10/3/2011 00:41:43:  Adding new broadcast message",
+                                "        WAV File Path=" + toSystemAnsi(utf8Of(wav)),
+                                "        Owner = " + toSystemAnsi("Zoë O'Brien"),  // the log's code page
+                                "        No end date", "        No start date"}));
     EXPECT_FALSE(dialog.isLoaded());
 
     // Dates in the general format, the end date first.
