@@ -69,9 +69,12 @@ void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& st
     };
 
     // A voice file named out of the stream-files folder is not ours to delete: the message stays whole.
-    open(messageRows);
-    bool refused = false;
+    // A server that cannot be asked here is reported by the deletion's own steps below.
     auto check = FailureHandler::silent();
+    check.step([&] {
+        rows.Open(messageRows, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly, {objectId});
+    });
+    bool refused = false;
     while (!refused && !check.test([&] { return rows.Eof(); })) {
         std::string name;
         check.step([&] { name = storedNameOf(rows, program); });

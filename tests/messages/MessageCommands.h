@@ -68,7 +68,11 @@ class MessageCommands : public Family {
         std::ifstream list(state / "sample-files.txt");
         for (std::string name; std::getline(list, name);) {
             if (!name.empty() && name.back() == '\r') name.pop_back();
-            if (!name.empty()) copyFileReplacing(state / "sample.wav", streams / pathFromUtf8(name));
+            if (name.empty()) continue;
+            // Removed first: a file outside the folder is still there, and mingw's copy does not replace.
+            const auto target = streams / pathFromUtf8(name);
+            std::filesystem::remove(target);
+            copyFileReplacing(state / "sample.wav", target);
         }
     }
 
