@@ -322,9 +322,16 @@ void FormWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // The form decides: it unloads or hides itself through closeWindow, or stays.
-    event->ignore();
+    // The form decides: it unloads or hides itself through closeWindow, or stays. Qt ignores a close() made
+    // while this close runs, so closeWindow only notes the form's answer here.
+    inCloseEvent_ = true;
+    formClosed_ = false;
     form_.closeBox();
+    inCloseEvent_ = false;
+    if (formClosed_)
+        event->accept();
+    else
+        event->ignore();
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event) {
@@ -341,6 +348,11 @@ void FormWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void FormWindow::closeWindow() {
+    if (inCloseEvent_) {
+        formClosed_ = true;
+        if (modalLoop_) modalLoop_->quit();
+        return;
+    }
     closing_ = true;
     close();
     closing_ = false;

@@ -56,6 +56,8 @@ private:
     QEventLoop* modalLoop_ = nullptr;
     bool syncing_ = false;
     bool closing_ = false;
+    bool inCloseEvent_ = false;  // the person's close is being decided by the form
+    bool formClosed_ = false;    // ... and the form closed the window
     bool laying_ = false;
     bool formGone_ = false;  // the form was destroyed before its window
 };

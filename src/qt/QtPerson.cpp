@@ -68,16 +68,19 @@ void QtProgramLife::endProgram() {
 QtWindowService::QtWindowService() = default;
 QtWindowService::~QtWindowService() = default;
 
-std::unique_ptr<FormWindow> QtWindowService::makeWindow(Form& form) {
+std::unique_ptr<FormWindow> QtWindowService::makeWindow(Form& form, QWidget* parent) {
     if (maker_)
-        if (auto window = maker_(form)) return window;
-    return std::make_unique<FormWindow>(form, QApplication::activeWindow());
+        if (auto window = maker_(form)) {
+            if (window->parentWidget() != parent) window->setParent(parent, window->windowFlags());
+            return window;
+        }
+    return std::make_unique<FormWindow>(form, parent);
 }
 
 void QtWindowService::showModal(Form& form) {
     if (!form.isLoaded()) form.load();
     if (!form.isLoaded()) return;  // the load unloaded it again
-    auto window = makeWindow(form);
+    auto window = makeWindow(form, QApplication::activeWindow());
     window->setWindowModality(Qt::ApplicationModal);
     form.shown();
     CommandGate::Open open(form.gate());
@@ -100,9 +103,9 @@ void QtWindowService::showModeless(Form& form) {
         window->bringToFront();
         return;
     }
-    window = makeWindow(form);
-    // Without a parent: the window outlives the window that was active when it opened.
-    if (window->parentWidget()) window->setParent(nullptr, window->windowFlags());
+    // Without a parent: the window outlives whichever window was active when it opened.
+    window.reset();
+    window = makeWindow(form, nullptr);
     window->setWindowModality(modality);
     form.shown();
     window->show();

@@ -7,6 +7,8 @@
 #include "core/Person.h"
 #include "forms/Form.h"
 
+class QWidget;
+
 namespace pellucid {
 
 class FormWindow;
@@ -54,7 +56,7 @@ public:
     void setWindowMaker(WindowMaker maker) { maker_ = std::move(maker); }
 
 private:
-    std::unique_ptr<FormWindow> makeWindow(Form& form);
+    std::unique_ptr<FormWindow> makeWindow(Form& form, QWidget* parent);
 
     WindowMaker maker_;
     std::map<Form*, std::unique_ptr<FormWindow>> modeless_;
