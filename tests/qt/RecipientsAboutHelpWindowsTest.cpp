@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include "core/Files.h"
+#include "qt/FormWindow.h"
+#include "qt/GridView.h"
+#include "qt/MainWindowView.h"
+#include "qt/QtPerson.h"
+#include "support/StandIn.h"
+#include "support/TestProgram.h"
+
+// The recipient review, the about box and the help window in real windows, opened from the main window (and
+// the new-message dialog) by the Qt window service.
+
+namespace pellucid {
+namespace {
+
+// The visible top-level window of a form, if any.
+FormWindow* shownWindowOf(const std::string& formName) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<FormWindow*>(widget);
+            window && window->isVisible() && window->form().name() == formName)
+            return window;
+    return nullptr;
+}
+
+// Runs `act` once the form's window is on the screen, from whichever event loop runs then.
+void whenShown(const std::string& formName, std::function<void(FormWindow&)> act, int triesLeft = 500) {
+    QTimer::singleShot(10, [=] {
+        if (FormWindow* window = shownWindowOf(formName)) return act(*window);
+        if (triesLeft > 0) return whenShown(formName, act, triesLeft - 1);
+        ADD_FAILURE() << formName << " was never shown";
+        QApplication::closeAllWindows();
+    });
+}
+
+template <class T>
+T* child(QWidget& window, const char* name) {
+    T* widget = window.findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+// Saves what the window looks like when PELLUCID_SCREENSHOTS names a folder.
+void screenshot(QWidget& window, const char* name) {
+    const QByteArray folder = qgetenv("PELLUCID_SCREENSHOTS");
+    if (!folder.isEmpty()) window.grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
+}
+
+class ReviewAboutHelpWindows : public testing::OnStandIn {
+  protected:
+    void SetUp() override {
+        testing::OnStandIn::SetUp();
+        testing::startOnFamily(program, quorum);
+        main.RefreshMessageList();
+        t.person.messages.clear();  // the list's boxes about unknown senders
+        mainWindow.show();
+        // Should a step fail, its window would wait for the person for ever: close them all instead.
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the windows were still open";
+            QApplication::closeAllWindows();
+        });
+        watchdog.start(30000);
+    }
+    void TearDown() override {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget != &mainWindow) widget->close();
+    }
+
+    void clickMessage(int message) {
+        const Grid& grid = main.gridMessages;
+        for (long r = 1; r < grid.RowCount(); ++r) {
+            if (grid.CellText(r, grid.ColumnIndexByKey("ObjectID")) != testing::standInId(message)) continue;
+            auto* view = child<GridView>(mainWindow, "gridMessages");
+            const QPoint at = view->visualRect(view->model()->index(static_cast<int>(r - 1), 0)).center();
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+            return;
+        }
+        ADD_FAILURE() << "no row for message " << message;
+    }
+    QAction* menuItem(QWidget& window, const char* name) {
+        auto* action = window.findChild<QAction*>(name);
+        EXPECT_NE(action, nullptr) << name;
+        return action;
+    }
+    void putHelpPageBesideTheProgram() {
+        copyFileReplacing(pathFromUtf8(PELLUCID_HELP_PAGE), t.folder.path() / "Pellucid.htm");
+    }
+
+    const bool quorum = testing::standInFamily() == "qrm";
+    testing::TestProgram t;
+    QtWindowService windows;
+    Program program{Platform{t.person, t.desktop, t.life, windows, t.clock, t.regional, t.registry,
+                             t.workstation, ProgramFile{t.folder.path(), "Pellucid"}}};
+    MainForm main{program};
+    MainWindowView mainWindow{main};
+    QTimer watchdog;
+};
+
+TEST_F(ReviewAboutHelpWindows, ReviewListsTheRecipientsWithCheckBoxes) {
+    clickMessage(201);
+    ASSERT_GT(main.gridMessages.CurrentRow(), 0);
+    whenShown("frmReviewRecipients", [&](FormWindow& review) {
+        EXPECT_EQ(review.windowTitle(), "Review Message Recipients");
+        EXPECT_EQ(review.windowModality(), Qt::ApplicationModal);
+        auto* grid = child<GridView>(review, "gridRecipients");
+        QAbstractItemModel& model = *grid->model();
+        EXPECT_EQ(model.rowCount(), quorum ? 7 : 6);
+        EXPECT_EQ(model.headerData(4, Qt::Horizontal).toString(), "Listened");
+        int heard = 0;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QModelIndex listened = model.index(r, 4);
+            EXPECT_FALSE(model.data(listened, Qt::DisplayRole).isValid()) << r;  // a box, no text
+            const QVariant state = model.data(listened, Qt::CheckStateRole);
+            ASSERT_TRUE(state.isValid()) << r;
+            if (state.toInt() == Qt::Checked) {
+                ++heard;
+                EXPECT_TRUE(model.index(r, 0).data().toString() == "Alice" ||
+                            model.index(r, 0).data().toString() == "Bob");
+            }
+        }
+        EXPECT_EQ(heard, 2);
+        // The button stays in the lower right corner, under the grid.
+        auto* exit = child<QPushButton>(review, "cmdExit");
+        EXPECT_GT(exit->y(), grid->geometry().bottom());
+        EXPECT_LE(exit->geometry().right(), review.centralWidget()->width());
+        screenshot(review, "frmReviewRecipients");
+        QTest::mouseClick(exit, Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(mainWindow, "cmdReviewRecipients"),
+                      Qt::LeftButton);  // until it closes
+    EXPECT_FALSE(main.frmReviewRecipients.isLoaded());
+    EXPECT_TRUE(t.person.messages.empty());
+}
+
+TEST_F(ReviewAboutHelpWindows, AboutShowsTheVersionItsLanguageMenuAndEnterPressesOk) {
+    whenShown("frmAbout", [&](FormWindow& about) {
+        EXPECT_EQ(about.windowTitle(), "Halvo Pellucid");
+        EXPECT_EQ(child<QLabel>(about, "lblVersion")->text(), " 1.0 Build 7");
+        EXPECT_TRUE(child<QLabel>(about, "lblVersionTitle")->font().bold());
+        screenshot(about, "frmAbout");
+        // The link pops up the language menu; its one item is chosen.
+        QTimer::singleShot(50, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            ASSERT_EQ(menu->actions().size(), 1);
+            EXPECT_EQ(menu->actions()[0]->text(), "no languages loaded");
+            QAction* item = menu->actions()[0];
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        });
+        emit child<QLabel>(about, "lblChangeLanguage")->linkActivated("#");
+        EXPECT_TRUE(about.isVisible());
+        QTest::keyClick(&about, Qt::Key_Return);
+        EXPECT_FALSE(about.isVisible());
+    });
+    menuItem(mainWindow, "mnuAbout")->trigger();  // until it closes
+    EXPECT_TRUE(main.frmAbout.isLoaded());        // OK hid it
+    EXPECT_FALSE(QApplication::overrideCursor());
+    EXPECT_TRUE(t.person.messages.empty());
+}
+
+TEST_F(ReviewAboutHelpWindows, HelpShowsTheGuideBesideTheMainWindow) {
+    putHelpPageBesideTheProgram();
+    menuItem(mainWindow, "mnuHelp")->trigger();
+    FormWindow* help = shownWindowOf("frmHelp");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // the main window stays usable
+    auto* page = child<QTextBrowser>(*help, "browserHelp");
+    EXPECT_TRUE(page->toPlainText().contains("Reviewing recipients"))
+        << page->toPlainText().left(200).toStdString();
+    EXPECT_EQ(page->geometry().topLeft(), QPoint(7, 0));  // 100 twips from the left, 1 from the top
+    screenshot(*help, "frmHelp");
+
+    menuItem(mainWindow, "mnuHelp")->trigger();  // open already: the same window
+    EXPECT_EQ(shownWindowOf("frmHelp"), help);
+    help->close();  // its close box
+    EXPECT_FALSE(main.frmHelp.isLoaded());
+    EXPECT_FALSE(help->isVisible());
+}
+
+TEST_F(ReviewAboutHelpWindows, HelpWithoutItsPageSaysSo) {
+    menuItem(mainWindow, "mnuHelp")->trigger();
+    FormWindow* help = shownWindowOf("frmHelp");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(child<QTextBrowser>(*help, "browserHelp")->toPlainText().contains("could not be found"));
+    screenshot(*help, "frmHelpNotFound");
+}
+
+TEST_F(ReviewAboutHelpWindows, HelpFromTheNewMessageDialogCanBeUsedAndClosed) {
+    putHelpPageBesideTheProgram();
+    menuItem(mainWindow, "mnuHelp")->trigger();  // already open beside the main window
+    whenShown("frmSendNew", [&](FormWindow& dialog) {
+        menuItem(dialog, "mnuHelp")->trigger();
+        FormWindow* help = shownWindowOf("frmHelp");
+        ASSERT_NE(help, nullptr);
+        // Over the modal dialog the help window is modal itself, so it is not blocked.
+        EXPECT_EQ(QApplication::activeModalWidget(), help);
+        help->close();
+        EXPECT_FALSE(main.frmHelp.isLoaded());
+        EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
+
+        menuItem(dialog, "mnuHelp")->trigger();  // opened afresh from the dialog
+        help = shownWindowOf("frmHelp");
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), help);
+        help->close();
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdExit"), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>(mainWindow, "cmdAddNew"), Qt::LeftButton);  // until it closes
+    menuItem(mainWindow, "mnuHelp")->trigger();  // from the main window again: blocks nothing
+    FormWindow* help = shownWindowOf("frmHelp");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->windowModality(), Qt::NonModal);
+}
+
+}  // namespace
+}  // namespace pellucid
