@@ -9,6 +9,7 @@
 #include "win32/Win32MessageLoop.h"
 #include "win32/Win32Metrics.h"
 #include "win32/Win32Person.h"
+#include "win32/Win32WebPage.h"
 
 namespace pellucid {
 
@@ -104,6 +105,9 @@ struct Win32FormWindow::Item {
     bool isDefault = false;
     DateTime minDate{0, 0, 0};
     std::string pageAddress;  // the address last reported as one this window cannot show
+    std::unique_ptr<Win32WebPage> page;  // the web browser control, where pages can be shown
+    std::string shownAddress;           // the address the browser control was sent to
+    bool pageRefused = false;           // ... and it refused to go there
 };
 
 struct Win32FormWindow::MenuEntry {
@@ -157,7 +161,10 @@ Win32FormWindow::~Win32FormWindow() {
     if (!formGone_ && form_.view() == this) form_.attach(nullptr);
     enableOtherWindows();
     destroying_ = true;
-    for (Item& item : items_) item.grid.reset();
+    for (Item& item : items_) {
+        item.grid.reset();
+        item.page.reset();
+    }
     if (window_ && IsWindow(window_)) DestroyWindow(window_);
     if (font_) DeleteObject(font_);
     if (boldFont_) DeleteObject(boldFont_);
@@ -239,6 +246,8 @@ void Win32FormWindow::createControls() {
             item.grid->setRowMover([this, name](long row) { form_.moveGridRow(name, row); });
             item.grid->setActivator([this, name] { form_.activateRow(name); });
             item.window = item.grid->handle();
+        } else if (c.kind == ControlKind::Page && (item.page = Win32WebPage::create(window_, id))) {
+            item.window = item.page->handle();
         } else {
             item.window = createControl(c, id, startsGroup);
         }
@@ -531,6 +540,15 @@ void Win32FormWindow::showControl(const Control& c, Item& item) {
             break;
         }
         case ControlKind::Page: {
+            if (item.page) {
+                // The browser control shows the page, or its own page for one that is not there.
+                if (!c.text.empty() && c.text != item.shownAddress) {
+                    item.shownAddress = c.text;
+                    item.pageRefused = !item.page->navigate(c.text);
+                    if (item.pageRefused) PostMessageW(window_, kReportPages, 0, 0);
+                }
+                break;
+            }
             // No web browser can be embedded here: the page shows its caption, and the form hears of each
             // address it cannot show.
             std::string lines;
@@ -581,6 +599,7 @@ void Win32FormWindow::reportUnavailablePages() {
         if (item.kind != ControlKind::Page || formGone_) continue;
         const Control* c = controlOf(item);
         if (!c || c->text.empty() || c->text == item.pageAddress) continue;
+        if (item.page && !(item.pageRefused && c->text == item.shownAddress)) continue;  // the control shows it
         item.pageAddress = c->text;
         form_.pageUnavailable(item.name);
     }
