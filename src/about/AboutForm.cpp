@@ -34,7 +34,14 @@ Control makeControl(const char* name, ControlKind kind, const char* caption, Twi
 }  // namespace
 
 std::string versionCaption(int major, int minor, int revision) {
-    return " " + std::to_string(major) + "." + std::to_string(minor) + " Build " + std::to_string(revision);
+    // Appended piece by piece: GCC 12 warns of a false overlap for a literal joined to a temporary.
+    std::string caption = " ";
+    caption += std::to_string(major);
+    caption += '.';
+    caption += std::to_string(minor);
+    caption += " Build ";
+    caption += std::to_string(revision);
+    return caption;
 }
 
 std::string languageItemName(int index) { return "mnuLanguageList(" + std::to_string(index) + ")"; }

@@ -231,6 +231,7 @@ TEST_F(ReviewQrm, EachCellThatCannotBeWrittenIsReportedAndTheRowStays) {
 template <class Fixture>
 void stoppedServerIsReportedOnceAndTheWindowStillOpens(Fixture& f) {
 #ifdef _WIN32
+    (void)f;
     GTEST_SKIP() << "the stand-in is stopped and started from the Linux side";
 #else
     f.review(201);  // leaves pooled connections behind
