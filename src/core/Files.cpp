@@ -55,9 +55,15 @@ void deleteFileForced(const std::filesystem::path& path) {
 }
 
 void copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+#ifdef _WIN32
+    // The system's own copy: the mingw library's copy_file refuses to replace an existing file.
+    if (!CopyFileW(from.c_str(), to.c_str(), FALSE))
+        fail(std::error_code(static_cast<int>(GetLastError()), std::system_category()));
+#else
     std::error_code code;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, code);
     if (code) fail(code);
+#endif
 }
 
 std::optional<std::filesystem::path> fileInsideFolder(const std::filesystem::path& folder, const std::string& name) {

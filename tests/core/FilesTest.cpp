@@ -1,6 +1,11 @@
 #include "core/Files.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
+
+#include "core/Failure.h"
+#include "support/TestProgram.h"
 
 namespace pellucid {
 namespace {
@@ -16,6 +21,19 @@ TEST(FileInsideFolder, OnlyAPlainNameStaysInTheFolder) {
                              "C:x.wav", "\\\\server\\share\\x.wav", "sub/x.wav", "x.wav:stream"})
         EXPECT_FALSE(fileInsideFolder(folder, name)) << name;
     EXPECT_FALSE(fileInsideFolder(folder, std::string("x\0.wav", 6)));
+}
+
+TEST(CopyFileReplacing, ReplacesAnExistingFileAndFailsOnAMissingSource) {
+    testing::TempFolder folder;
+    const auto from = folder.path() / "new.wav";
+    const auto to = folder.path() / "old.wav";
+    std::ofstream(from, std::ios::binary) << "RIFF new";
+    std::ofstream(to, std::ios::binary) << "RIFF old, longer";
+    copyFileReplacing(from, to);
+    EXPECT_EQ(testing::readFile(to), "RIFF new");
+    EXPECT_EQ(testing::readFile(from), "RIFF new");
+    EXPECT_THROW(copyFileReplacing(folder.path() / "missing.wav", to), Failure);
+    EXPECT_EQ(testing::readFile(to), "RIFF new");
 }
 
 }  // namespace
