@@ -1,5 +1,10 @@
 #include "qt/GridView.h"
 
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 
@@ -7,6 +12,30 @@
 
 namespace pellucid {
 
+namespace {
+// How wide a text is drawn in the grid's font. Fitting a column of 100,000 cells measures every cell: a text
+// of plain ASCII adds up the advances of its characters, each measured once (kerning, left out, only ever
+// narrows a text); any other text is measured whole.
+class TextMeter {
+public:
+    explicit TextMeter(const QFont& font) : metrics_(font) { ascii_.fill(-1); }
+    int twips(const std::string& text) {
+        qreal width = 0;
+        for (const char byte : text) {
+            const auto c = static_cast<unsigned char>(byte);
+            if (c >= 0x80) return twipsOf(metrics_.horizontalAdvance(QString::fromStdString(text)));
+            if (ascii_[c] < 0) ascii_[c] = metrics_.horizontalAdvance(QChar(c));
+            width += ascii_[c];
+        }
+        return twipsOf(width);
+    }
+
+private:
+    static int twipsOf(qreal pixels) { return twipsFromPixels(static_cast<int>(std::ceil(pixels))); }
+    QFontMetricsF metrics_;
+    std::array<qreal, 128> ascii_;
+};
+}  // namespace
 
 GridModel::GridModel(Grid& grid, QObject* parent)
     : QAbstractTableModel(parent),
@@ -76,10 +105,8 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent), grid_(grid
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    const QFontMetrics metrics = fontMetrics();
-    grid_.setTextMeasure([metrics](const std::string& text) {
-        return twipsFromPixels(metrics.horizontalAdvance(QString::fromStdString(text)));
-    });
+    auto meter = std::make_shared<TextMeter>(font());
+    grid_.setTextMeasure([meter](const std::string& text) { return meter->twips(text); });
 
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
         applyColumns();
