@@ -104,10 +104,10 @@ struct Win32FormWindow::Item {
     bool bold = false;
     bool isDefault = false;
     DateTime minDate{0, 0, 0};
-    std::string pageAddress;  // the address last reported as one this window cannot show
+    std::string pageAddress;             // the address last reported as one this window cannot show
     std::unique_ptr<Win32WebPage> page;  // the web browser control, where pages can be shown
-    std::string shownAddress;           // the address the browser control was sent to
-    bool pageRefused = false;           // ... and it refused to go there
+    std::string shownAddress;            // the address the browser control was sent to
+    bool pageRefused = false;            // ... and it refused to go there
 };
 
 struct Win32FormWindow::MenuEntry {
@@ -151,6 +151,14 @@ Win32FormWindow::Win32FormWindow(Form& form, HWND owner) : form_(form) {
     } else if (RECT over{}; owner && !sizable && GetWindowRect(owner, &over)) {
         placed.left = over.left + (width(over) - outer.cx) / 2;
         placed.top = over.top + (height(over) - outer.cy) / 2;
+        // ...but wholly on the owner's screen, caption first.
+        MONITORINFO screen{};
+        screen.cbSize = sizeof screen;
+        if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &screen)) {
+            const RECT& work = screen.rcWork;
+            placed.left = std::max(work.left, std::min(placed.left, work.right - outer.cx));
+            placed.top = std::max(work.top, std::min(placed.top, work.bottom - outer.cy));
+        }
     }
     SetWindowPos(window_, nullptr, placed.left, placed.top, outer.cx, outer.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -599,7 +607,8 @@ void Win32FormWindow::reportUnavailablePages() {
         if (item.kind != ControlKind::Page || formGone_) continue;
         const Control* c = controlOf(item);
         if (!c || c->text.empty() || c->text == item.pageAddress) continue;
-        if (item.page && !(item.pageRefused && c->text == item.shownAddress)) continue;  // the control shows it
+        if (item.page && !(item.pageRefused && c->text == item.shownAddress))
+            continue;  // the control shows it
         item.pageAddress = c->text;
         form_.pageUnavailable(item.name);
     }

@@ -189,6 +189,19 @@ TEST_F(Win32Dialog, AFixedDialogRendersEveryValueBothWays) {
     });
     EXPECT_TRUE(IsWindowEnabled(urgent));
 
+    // Tab moves on to the next control (of a group of options, the chosen one), an access key clicks its
+    // option, through the window's message loop.
+    HWND focused = nullptr;
+    ui.run([&] { SetFocus(urgent); });
+    PostMessageW(urgent, WM_KEYDOWN, VK_TAB, 0);
+    ui.settle();
+    ui.run([&] { focused = GetFocus(); });
+    EXPECT_EQ(focused, daily);
+    PostMessageW(daily, WM_SYSCHAR, 'o', 1 << 29);  // Alt+O
+    ui.settle();
+    EXPECT_EQ(dialog.control("optOnce").value, 1);
+    EXPECT_EQ(dialog.control("optDaily").value, 0);
+
     // Enter presses the default button, which closes the dialog; the owner takes input again.
     PostMessageW(name, WM_KEYDOWN, VK_RETURN, 0);
     shown.back().get();
