@@ -12,10 +12,6 @@
 #include "win32/Win32Person.h"
 #include "win32/Win32WindowService.h"
 
-namespace {
-constexpr int kProgramIcon = 1;  // Pellucid.rc
-}
-
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     pellucid::Win32Person person;
     pellucid::Win32Desktop desktop;
@@ -35,7 +31,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     pellucid::MainForm form(program);
     if (!form.startUp()) return 0;
     pellucid::Win32FormWindow window(form);
-    window.setIcon(LoadIconW(instance, MAKEINTRESOURCEW(kProgramIcon)));
+    window.setIcon(LoadIconW(instance, MAKEINTRESOURCEW(pellucid::kProgramIconResource)));
     window.quitWhenClosed();
     desktop.setOwner(window.handle());
     window.show(show);

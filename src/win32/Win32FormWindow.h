@@ -13,6 +13,9 @@ namespace pellucid {
 
 class Win32GridView;
 
+// The program's icon among the program's resources (Pellucid.rc); every window shows it.
+inline constexpr int kProgramIconResource = 1;
+
 // Renders any window form as a Win32 window: its controls placed in twips at the window's DPI, its menu
 // bar, its size rules. It forwards the person's input to the form and shows the form afresh after each; it
 // decides nothing. Keys go through the dialog manager: Tab, access keys, Enter for the default button.
