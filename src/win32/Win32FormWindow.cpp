@@ -700,7 +700,8 @@ LRESULT Win32FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 HWND target = focus_ && IsWindow(focus_) && IsWindowEnabled(focus_) && IsWindowVisible(focus_)
                                   ? focus_
                                   : GetNextDlgTabItem(window_, nullptr, FALSE);
-                if (target) SetFocus(target);
+                SetFocus(target ? target
+                                : window_);  // keys reach the window even without a control to take them
             }
             return 0;
         case WM_NEXTDLGCTL: {
