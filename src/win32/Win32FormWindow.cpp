@@ -460,11 +460,19 @@ RECT Win32FormWindow::pixelRect(const Control& c) const {
     }
     RECT r{pixelsAt(left, dpi_), pixelsAt(top, dpi_), 0, 0};
     r.right = r.left + pixelsAt(c.rect.width, dpi_);
-    int rowHeight = pixelsAt(c.rect.height, dpi_);
-    // A label keeps its place but is never cut shorter than its text.
-    if (c.kind == ControlKind::Label) rowHeight = std::max(rowHeight, fontHeight_);
-    r.bottom = r.top + rowHeight;
+    r.bottom = r.top + pixelsAt(c.rect.height, dpi_);
     return r;
+}
+
+SIZE Win32FormWindow::textSize(const std::string& caption, bool bold) const {
+    const std::wstring text = toWide(caption);
+    RECT bounds{};
+    HDC dc = GetDC(window_);
+    HGDIOBJ old = SelectObject(dc, bold ? boldFont_ : font_);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &bounds, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(window_, dc);
+    return {width(bounds), std::max<LONG>(height(bounds), fontHeight_)};
 }
 
 void Win32FormWindow::formChanged() {
@@ -620,7 +628,13 @@ void Win32FormWindow::placeControls() {
     for (Item& item : items_) {
         const Control* c = controlOf(item);
         if (!c || !item.window) continue;
-        const RECT wanted = pixelRect(*c);
+        RECT wanted = pixelRect(*c);
+        if (c->kind == ControlKind::Label) {
+            // A label keeps its place but is never cut shorter or narrower than its text.
+            const SIZE text = textSize(c->caption, c->bold);
+            wanted.right = std::max(wanted.right, wanted.left + text.cx);
+            wanted.bottom = std::max(wanted.bottom, wanted.top + text.cy);
+        }
         if (EqualRect(&wanted, &item.placed)) continue;
         item.placed = wanted;
         // Without the old picture copied across, a grown control paints itself whole.

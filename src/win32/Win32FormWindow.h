@@ -66,6 +66,7 @@ class Win32FormWindow final : public FormView {
     void applyLayout();
     void placeControls();
     RECT pixelRect(const Control& control) const;
+    SIZE textSize(const std::string& caption, bool bold) const;  // of one line, in pixels
     bool shownEnabled(const Control& control) const;
     bool shownVisible(const Control& control) const;
     void showControl(const Control& control, Item& item);
