@@ -23,14 +23,6 @@ long leadingNumber(const std::string& text) {
     return number;
 }
 
-Control makeControl(const char* name, ControlKind kind, const char* caption, TwipsRect rect) {
-    Control c;
-    c.name = name;
-    c.kind = kind;
-    c.caption = caption;
-    c.rect = rect;
-    return c;
-}
 }  // namespace
 
 std::string versionCaption(int major, int minor, int revision) {
@@ -55,13 +47,10 @@ AboutForm::AboutForm(Program& program)
     caption = "Halvo Pellucid";
     style = WindowStyle::FixedDialog;
     clientSize = {6090, 3285};
-    controls.push_back(makeControl("lblVersionTitle", ControlKind::Label, "Version:", {3240, 300, 975, 195}));
-    controls.back().bold = true;
-    controls.push_back(makeControl("lblVersion", ControlKind::Label, "", {4260, 300, 1755, 255}));
-    controls.push_back(
-        makeControl("lblChangeLanguage", ControlKind::Link, "Change Language", {180, 1860, 2895, 195}));
-    controls.push_back(makeControl("cmdOK", ControlKind::Button, "OK", {4680, 2760, 1275, 375}));
-    controls.back().isDefault = true;
+    addControl("lblVersionTitle", ControlKind::Label, "Version:", {3240, 300, 975, 195}).bold = true;
+    addControl("lblVersion", ControlKind::Label, "", {4260, 300, 1755, 255});
+    addControl("lblChangeLanguage", ControlKind::Link, "Change Language", {180, 1860, 2895, 195});
+    addControl("cmdOK", ControlKind::Button, "OK", {4680, 2760, 1275, 375}).isDefault = true;
 
     on(
         "cmdOK", "cmdOK_Click", [this] { cmdOK_Click(); }, Gated::No);

@@ -19,25 +19,13 @@ HelpForm::HelpForm(Program& program) : Form("frmHelp", program.os.person, progra
     style = WindowStyle::Sizable;
     clientSize = {9315, 7545};
     minimumOuterSize = TwipsSize{kHelpMinimumWidth, kHelpMinimumHeight};
-    Control page;
-    page.name = "browserHelp";
-    page.kind = ControlKind::Page;
-    page.rect = {180, 180, 9075, 7335};
-    controls.push_back(page);
+    addControl("browserHelp", ControlKind::Page, "", {180, 180, 9075, 7335});
     // Shown in place of the page where this window cannot show one.
-    Control why;
-    why.name = "lblPageUnavailable";
-    why.caption = "The help page cannot be shown in this window.";
-    why.rect = {180, 180, 8000, 255};
-    why.visible = false;
-    controls.push_back(why);
-    Control link;
-    link.name = "lnkOpenInBrowser";
-    link.kind = ControlKind::Link;
-    link.caption = "Open the help page in your web browser";
-    link.rect = {180, 600, 4500, 255};
-    link.visible = false;
-    controls.push_back(link);
+    addControl("lblPageUnavailable", ControlKind::Label, "The help page cannot be shown in this window.",
+               {180, 180, 8000, 255})
+        .visible = false;
+    addControl("lnkOpenInBrowser", ControlKind::Link, "Open the help page in your web browser", {180, 600, 4500, 255})
+        .visible = false;
 
     on("lnkOpenInBrowser", "lnkOpenInBrowser_Click", [this] { lnkOpenInBrowser_Click(); });
 }

@@ -53,34 +53,23 @@ SendNewForm::SendNewForm(Program& program, std::function<void()> showHelp, std::
       showAbout_(std::move(showAbout)) {
     caption = "Send New Broadcast Message";
     clientSize = {6015, 3870};
-    auto add = [this](const char* name, ControlKind kind, const char* text, TwipsRect rect,
-                      const char* parent = "") {
-        Control c;
-        c.name = name;
-        c.kind = kind;
-        c.caption = text;
-        c.rect = rect;
-        c.parent = parent;
-        controls.push_back(c);
-        return &controls.back();
-    };
-    add("Frame1", ControlKind::Frame, "WAV file to insert as a broadcast message:", {30, 150, 5925, 645});
-    add("txtMessagePath", ControlKind::TextBox, "", {60, 270, 4935, 285}, "Frame1")->readOnly = true;
-    add("cmbBrowse", ControlKind::Button, "Browse...", {5040, 240, 825, 345}, "Frame1");
-    add("Frame2", ControlKind::Frame, "Date Ranges", {60, 900, 5895, 1395});
-    add("Label1", ControlKind::Label, "Start Date:", {120, 330, 825, 195}, "Frame2");
-    add("chkNoStartDate", ControlKind::CheckBox, "Immediate", {480, 630, 1365, 195}, "Frame2");
-    add("dateStart", ControlKind::DatePicker, "", {480, 960, 1365, 285}, "Frame2");
-    add("Label2", ControlKind::Label, "End Date:", {3120, 330, 825, 195}, "Frame2");
-    add("chkNoEndDate", ControlKind::CheckBox, "No end date", {3480, 630, 1365, 195}, "Frame2");
-    add("dateEnd", ControlKind::DatePicker, "", {3480, 960, 1365, 285}, "Frame2");
-    add("frameSubscriber", ControlKind::Frame, "Subscriber to \"own\" the message", {60, 2400, 5895, 735});
-    add("txtSubscriberDisplayName", ControlKind::TextBox, "", {120, 300, 4695, 285}, "frameSubscriber")
-        ->readOnly = true;
-    add("cmdSearch", ControlKind::Button, "browse...", {4860, 300, 975, 315}, "frameSubscriber");
-    add("txtSubscriberObjectID", ControlKind::TextBox, "", {2580, 3360, 375, 285})->visible = false;
-    add("cmdInsert", ControlKind::Button, "&Insert", {60, 3330, 1035, 495});
-    add("cmdExit", ControlKind::Button, "E&xit", {4920, 3330, 1035, 495});
+    addControl("Frame1", ControlKind::Frame, "WAV file to insert as a broadcast message:", {30, 150, 5925, 645});
+    addControl("txtMessagePath", ControlKind::TextBox, "", {60, 270, 4935, 285}, "Frame1").readOnly = true;
+    addControl("cmbBrowse", ControlKind::Button, "Browse...", {5040, 240, 825, 345}, "Frame1");
+    addControl("Frame2", ControlKind::Frame, "Date Ranges", {60, 900, 5895, 1395});
+    addControl("Label1", ControlKind::Label, "Start Date:", {120, 330, 825, 195}, "Frame2");
+    addControl("chkNoStartDate", ControlKind::CheckBox, "Immediate", {480, 630, 1365, 195}, "Frame2");
+    addControl("dateStart", ControlKind::DatePicker, "", {480, 960, 1365, 285}, "Frame2");
+    addControl("Label2", ControlKind::Label, "End Date:", {3120, 330, 825, 195}, "Frame2");
+    addControl("chkNoEndDate", ControlKind::CheckBox, "No end date", {3480, 630, 1365, 195}, "Frame2");
+    addControl("dateEnd", ControlKind::DatePicker, "", {3480, 960, 1365, 285}, "Frame2");
+    addControl("frameSubscriber", ControlKind::Frame, "Subscriber to \"own\" the message", {60, 2400, 5895, 735});
+    addControl("txtSubscriberDisplayName", ControlKind::TextBox, "", {120, 300, 4695, 285}, "frameSubscriber")
+        .readOnly = true;
+    addControl("cmdSearch", ControlKind::Button, "browse...", {4860, 300, 975, 315}, "frameSubscriber");
+    addControl("txtSubscriberObjectID", ControlKind::TextBox, "", {2580, 3360, 375, 285}).visible = false;
+    addControl("cmdInsert", ControlKind::Button, "&Insert", {60, 3330, 1035, 495});
+    addControl("cmdExit", ControlKind::Button, "E&xit", {4920, 3330, 1035, 495});
 
     menus = {
         {"mnuFile", "File", true, {{"mnuExit", "Exit", true, {}}}},

@@ -47,6 +47,18 @@ const Control& Form::control(const std::string& name) const {
     throw Failure(failure_number::kControlNotFound, "Control not found: " + name);
 }
 
+Control& Form::addControl(std::string name, ControlKind kind, std::string text, TwipsRect rect,
+                          std::string parent) {
+    Control c;
+    c.name = std::move(name);
+    c.kind = kind;
+    c.caption = std::move(text);
+    c.rect = rect;
+    c.parent = std::move(parent);
+    controls.push_back(std::move(c));
+    return controls.back();
+}
+
 bool Form::hasControl(const std::string& name) const {
     for (const Control& c : controls)
         if (c.name == name) return true;

@@ -151,6 +151,10 @@ protected:
     void on(const std::string& controlName, std::string procedure, std::function<void()> handler,
             Gated gated = Gated::Yes);
 
+    // Adds a control to the window's design; the reference holds until the next control is added.
+    Control& addControl(std::string name, ControlKind kind, std::string text, TwipsRect rect,
+                        std::string parent = "");
+
     virtual void Form_Load() {}
     // Lays the controls out for the window's outer size; may ask for another size through outerSizeRequest.
     virtual void Form_Resize(const TwipsSize& /*outer*/, bool /*minimized*/) {}

@@ -26,22 +26,13 @@ MainForm::MainForm(Program& program)
     clientSize = {kMainClientWidth, kMainClientHeight};
     minimumOuterSize = TwipsSize{kMainMinimumWidth, kMainMinimumHeight};
     const MainLayout designed = *mainWindowLayout(kMainDesignedOuterWidth, kMainDesignedOuterHeight, false);
-    auto add = [this](const char* name, ControlKind kind, const char* text, TwipsRect rect) {
-        Control c;
-        c.name = name;
-        c.kind = kind;
-        c.caption = text;
-        c.rect = rect;
-        controls.push_back(c);
-    };
-    add("lblPendingMessages", ControlKind::Label, "Pending broadcast messages:", designed.label);
-    add("gridMessages", ControlKind::Grid, "", designed.grid);
-    controls.back().grid = &gridMessages;
-    add("cmdDeleteMessage", ControlKind::Button, "&Delete Message", designed.deleteButton);
-    add("cmdReviewRecipients", ControlKind::Button, "&Review Recipients", designed.reviewButton);
-    add("cmdAddNew", ControlKind::Button, "&Add New Message", designed.addButton);
-    add("cmdListen", ControlKind::Button, "&Listen to Message", designed.listenButton);
-    add("cmdExit", ControlKind::Button, "E&xit", designed.exitButton);
+    addControl("lblPendingMessages", ControlKind::Label, "Pending broadcast messages:", designed.label);
+    addControl("gridMessages", ControlKind::Grid, "", designed.grid).grid = &gridMessages;
+    addControl("cmdDeleteMessage", ControlKind::Button, "&Delete Message", designed.deleteButton);
+    addControl("cmdReviewRecipients", ControlKind::Button, "&Review Recipients", designed.reviewButton);
+    addControl("cmdAddNew", ControlKind::Button, "&Add New Message", designed.addButton);
+    addControl("cmdListen", ControlKind::Button, "&Listen to Message", designed.listenButton);
+    addControl("cmdExit", ControlKind::Button, "E&xit", designed.exitButton);
 
     menus = {
         {"mnuFile",

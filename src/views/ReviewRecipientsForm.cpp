@@ -54,18 +54,8 @@ ReviewRecipientsForm::ReviewRecipientsForm(Program& program)
     style = WindowStyle::Sizable;
     clientSize = kDesignedClient;
     minimumOuterSize = TwipsSize{kRecipientsMinimumWidth, kRecipientsMinimumHeight};
-    Control grid;
-    grid.name = "gridRecipients";
-    grid.kind = ControlKind::Grid;
-    grid.rect = gridRect(kDesignedOuter);
-    grid.grid = &gridRecipients;
-    controls.push_back(grid);
-    Control exit;
-    exit.name = "cmdExit";
-    exit.kind = ControlKind::Button;
-    exit.caption = "E&xit";
-    exit.rect = exitRect(kDesignedOuter);
-    controls.push_back(exit);
+    addControl("gridRecipients", ControlKind::Grid, "", gridRect(kDesignedOuter)).grid = &gridRecipients;
+    addControl("cmdExit", ControlKind::Button, "E&xit", exitRect(kDesignedOuter));
 
     on(
         "cmdExit", "cmdExit_Click", [this] { cmdExit_Click(); }, Gated::No);

@@ -46,27 +46,16 @@ SubscriberSearchForm::SubscriberSearchForm(Program& program)
     caption = "Subscriber Search";
     clientSize = {7725, 5850};
     hasCloseBox = false;
-    auto add = [this](const char* name, ControlKind kind, const char* text, TwipsRect rect,
-                      const char* parent = "") {
-        Control c;
-        c.name = name;
-        c.kind = kind;
-        c.caption = text;
-        c.rect = rect;
-        c.parent = parent;
-        controls.push_back(c);
-    };
-    add("Frame1", ControlKind::Frame, "Search By", {60, 120, 5895, 1575});
-    add("optSearchByFirstName", ControlKind::OptionButton, "First Name", {240, 360, 1845, 195}, "Frame1");
-    add("optSearchByLastName", ControlKind::OptionButton, "Last Name", {240, 640, 1875, 195}, "Frame1");
-    add("optSearchByAlias", ControlKind::OptionButton, "Alias", {240, 920, 1965, 195}, "Frame1");
-    add("optSearchByExtension", ControlKind::OptionButton, "Extension", {240, 1200, 2265, 195}, "Frame1");
-    add("txtSearchString", ControlKind::TextBox, "", {2160, 360, 3675, 285}, "Frame1");
-    add("cmdSearch", ControlKind::Button, "Search", {4770, 1140, 1065, 375}, "Frame1");
-    add("cmdOK", ControlKind::Button, "OK", {6570, 120, 1095, 375});
-    add("cmdCancel", ControlKind::Button, "Cancel", {6570, 1290, 1095, 375});
-    add("myGrid", ControlKind::Grid, "", {30, 1830, 7665, 3975});
-    controls.back().grid = &myGrid;
+    addControl("Frame1", ControlKind::Frame, "Search By", {60, 120, 5895, 1575});
+    addControl("optSearchByFirstName", ControlKind::OptionButton, "First Name", {240, 360, 1845, 195}, "Frame1");
+    addControl("optSearchByLastName", ControlKind::OptionButton, "Last Name", {240, 640, 1875, 195}, "Frame1");
+    addControl("optSearchByAlias", ControlKind::OptionButton, "Alias", {240, 920, 1965, 195}, "Frame1");
+    addControl("optSearchByExtension", ControlKind::OptionButton, "Extension", {240, 1200, 2265, 195}, "Frame1");
+    addControl("txtSearchString", ControlKind::TextBox, "", {2160, 360, 3675, 285}, "Frame1");
+    addControl("cmdSearch", ControlKind::Button, "Search", {4770, 1140, 1065, 375}, "Frame1");
+    addControl("cmdOK", ControlKind::Button, "OK", {6570, 120, 1095, 375});
+    addControl("cmdCancel", ControlKind::Button, "Cancel", {6570, 1290, 1095, 375});
+    addControl("myGrid", ControlKind::Grid, "", {30, 1830, 7665, 3975}).grid = &myGrid;
 
     on("cmdSearch", "cmdSearch_Click", [this] { cmdSearch_Click(); });
     on("cmdOK", "cmdOK_Click", [this] { cmdOK_Click(); });
