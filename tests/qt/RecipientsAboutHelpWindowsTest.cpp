@@ -14,6 +14,7 @@
 #include "qt/GridView.h"
 #include "qt/MainWindowView.h"
 #include "qt/QtPerson.h"
+#include "support/QtWindows.h"
 #include "support/StandIn.h"
 #include "support/TestProgram.h"
 
@@ -23,37 +24,10 @@
 namespace pellucid {
 namespace {
 
-// The visible top-level window of a form, if any.
-FormWindow* shownWindowOf(const std::string& formName) {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<FormWindow*>(widget);
-            window && window->isVisible() && window->form().name() == formName)
-            return window;
-    return nullptr;
-}
-
-// Runs `act` once the form's window is on the screen, from whichever event loop runs then.
-void whenShown(const std::string& formName, std::function<void(FormWindow&)> act, int triesLeft = 500) {
-    QTimer::singleShot(10, [=] {
-        if (FormWindow* window = shownWindowOf(formName)) return act(*window);
-        if (triesLeft > 0) return whenShown(formName, act, triesLeft - 1);
-        ADD_FAILURE() << formName << " was never shown";
-        QApplication::closeAllWindows();
-    });
-}
-
-template <class T>
-T* child(QWidget& window, const char* name) {
-    T* widget = window.findChild<T*>(name);
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
-// Saves what the window looks like when PELLUCID_SCREENSHOTS names a folder.
-void screenshot(QWidget& window, const char* name) {
-    const QByteArray folder = qgetenv("PELLUCID_SCREENSHOTS");
-    if (!folder.isEmpty()) window.grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
-}
+using testing::child;
+using testing::screenshot;
+using testing::shownWindowOf;
+using testing::whenShown;
 
 class ReviewAboutHelpWindows : public testing::OnStandIn {
   protected:
