@@ -10,12 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "core/Desktop.h"
-#include "core/Person.h"
-#include "core/Regional.h"
+#include "BenchProgram.h"
 #include "platform/Database.h"
-#include "platform/RegistryFile.h"
-#include "program/Program.h"
 #include "views/ReviewRecipientsForm.h"
 
 #ifdef PELLUCID_BENCH_QT
@@ -25,41 +21,6 @@
 #endif
 
 namespace {
-class CountingPerson : public pellucid::Person {
-  public:
-    void showMessage(const std::string&) override { ++messages; }
-    bool askYesNo(const std::string&) override { return false; }
-    std::string chooseFileToOpen(const pellucid::OpenFileRequest&) override { return ""; }
-    void letEventsRun() override {}
-    void setWaitPointer(bool) override {}
-    int messages = 0;
-};
-
-class NoDesktop : public pellucid::Desktop {
-  public:
-    bool openFile(const std::filesystem::path&) override { return false; }
-    bool openFolder(const std::filesystem::path&) override { return false; }
-    bool openAddress(const std::string&) override { return false; }
-};
-
-class NoLife : public pellucid::ProgramLife {
-  public:
-    void endProgram() override {}
-};
-
-class NoWindows : public pellucid::WindowService {
-  public:
-    void showModal(pellucid::Form&) override {}
-    void showModeless(pellucid::Form&) override {}
-};
-
-class NoWorkstation : public pellucid::WorkstationService {
-  public:
-    bool isNtPlatform() const override { return false; }
-    std::optional<std::string> langroup() const override { return {}; }
-    std::optional<std::string> userName() const override { return {}; }
-};
-
 double millisecondsOf(const std::function<void()>& action) {
     const auto start = std::chrono::steady_clock::now();
     action();
@@ -71,29 +32,10 @@ int main(int argc, char** argv) {
 #ifdef PELLUCID_BENCH_QT
     QApplication app(argc, argv);
 #endif
-    const char* family = std::getenv("PELLUCID_FAMILY");
-    const bool quorum = family && std::string(family) == "qrm";
+    const bool quorum = bench::onQuorum();
     const std::string message = argc > 1 ? argv[1] : "20000000-0000-0000-0000-000000000001";
-    CountingPerson person;
-    NoDesktop desktop;
-    NoLife life;
-    NoWindows windows;
-    pellucid::SystemClock clock;
-    pellucid::SystemRegionalSettings regional;
-    const pellucid::RegistryFile registry = pellucid::RegistryFile::parse("");
-    NoWorkstation workstation;
-    pellucid::Program program(pellucid::Platform{person,
-                                                 desktop,
-                                                 life,
-                                                 windows,
-                                                 clock,
-                                                 regional,
-                                                 registry,
-                                                 workstation,
-                                                 {std::filesystem::temp_directory_path(), "bench"}});
-    program.gConnectionString = pellucid::kConnectionString;
-    program.gServerVersion.bIsQRM = quorum;
-    program.gServerVersion.iMajor = quorum ? 1 : 4;
+    bench::BenchProgram bench(std::filesystem::temp_directory_path());
+    pellucid::Program& program = bench.program;
 
     pellucid::ReviewRecipientsForm review(program);
     review.strBroadcastMessageObjectID = message;
@@ -113,7 +55,7 @@ int main(int argc, char** argv) {
         std::printf(
             "review %d: %ld recipients loaded in %.0f ms (%.2f us a row; the recipient rows alone: %.0f "
             "ms), %d message boxes\n",
-            run, rows, load, load * 1000.0 / static_cast<double>(std::max(1L, rows)), query, person.messages);
+            run, rows, load, load * 1000.0 / static_cast<double>(std::max(1L, rows)), query, bench.person.messages);
 #ifdef PELLUCID_BENCH_QT
         const double shown = millisecondsOf([&] {
             pellucid::FormWindow window(review);
