@@ -21,6 +21,8 @@ void Win32WindowService::showModeless(Form& form) {
     if (!form.isLoaded()) return;
     auto& window = modeless_[&form];
     if (window && window->isOpen()) {
+        // Shown again from a modal dialog, which disabled it with every other window: it takes input again.
+        EnableWindow(window->handle(), TRUE);
         window->bringToFront();
         return;
     }
