@@ -18,7 +18,7 @@
 namespace bench {
 
 class CountingPerson : public pellucid::Person {
-public:
+  public:
     void showMessage(const std::string&) override { ++messages; }
     bool askYesNo(const std::string&) override { return false; }
     std::string chooseFileToOpen(const pellucid::OpenFileRequest&) override { return ""; }
@@ -28,25 +28,25 @@ public:
 };
 
 class NoDesktop : public pellucid::Desktop {
-public:
+  public:
     bool openFile(const std::filesystem::path&) override { return false; }
     bool openFolder(const std::filesystem::path&) override { return false; }
     bool openAddress(const std::string&) override { return false; }
 };
 
 class NoLife : public pellucid::ProgramLife {
-public:
+  public:
     void endProgram() override {}
 };
 
 class NoWindows : public pellucid::WindowService {
-public:
+  public:
     void showModal(pellucid::Form&) override {}
     void showModeless(pellucid::Form&) override {}
 };
 
 class NoWorkstation : public pellucid::WorkstationService {
-public:
+  public:
     bool isNtPlatform() const override { return false; }
     std::optional<std::string> langroup() const override { return {}; }
     std::optional<std::string> userName() const override { return {}; }
@@ -59,8 +59,8 @@ inline bool onQuorum() {
 
 struct BenchProgram {
     explicit BenchProgram(const std::filesystem::path& folder)
-        : program(pellucid::Platform{person, desktop, life, windows, clock, regional, registry, workstation,
-                                     {folder, "bench"}}) {
+        : program(pellucid::Platform{
+              person, desktop, life, windows, clock, regional, registry, workstation, {folder, "bench"}}) {
         program.gConnectionString = pellucid::kConnectionString;
         program.gServerVersion.bIsQRM = onQuorum();
         program.gServerVersion.iMajor = onQuorum() ? 1 : 4;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/Failure.h"
-#include "platform/Value.h"
 #include "platform/Database.h"
+#include "platform/Value.h"
 #include "platform/odbc/Odbc.h"
 
 namespace {
@@ -50,8 +50,8 @@ void reportQuery(const char* title, const std::string& statement, int repeats) {
         result.Open(statement, kConnection, CursorType::Keyset, LockType::ReadOnly);
         rows = result.RecordCount();
     });
-    std::printf("%-44s %8ld rows  %9.2f ms median  %9.2f ms best  %12.0f rows/s\n", title, rows, f.median, f.best,
-                static_cast<double>(rows) / (f.median / 1000.0));
+    std::printf("%-44s %8ld rows  %9.2f ms median  %9.2f ms best  %12.0f rows/s\n", title, rows, f.median,
+                f.best, static_cast<double>(rows) / (f.median / 1000.0));
 }
 
 // The same result read cell by cell with SQLGetData, for comparison with the layer's row arrays.
@@ -72,14 +72,15 @@ void reportGetData(const char* title, const std::string& statement, int repeats)
                 SQLLEN indicator = 0;
                 SQLGetData(run.handle(), c, SQL_C_WCHAR, buffer.data(),
                            static_cast<SQLLEN>(buffer.size() * sizeof(SQLWCHAR)), &indicator);
-                cells.push_back(indicator < 0 ? std::string()
-                                              : odbc::narrow(buffer.data(), static_cast<std::size_t>(indicator) / 2));
+                cells.push_back(indicator < 0
+                                    ? std::string()
+                                    : odbc::narrow(buffer.data(), static_cast<std::size_t>(indicator) / 2));
             }
             ++rows;
         }
     });
-    std::printf("%-44s %8ld rows  %9.2f ms median  %9.2f ms best  %12.0f rows/s\n", title, rows, f.median, f.best,
-                static_cast<double>(rows) / (f.median / 1000.0));
+    std::printf("%-44s %8ld rows  %9.2f ms median  %9.2f ms best  %12.0f rows/s\n", title, rows, f.median,
+                f.best, static_cast<double>(rows) / (f.median / 1000.0));
 }
 
 // Executing alone: psqlODBC takes the whole result into its own memory here, before any row is fetched.
@@ -102,7 +103,8 @@ void reportRoundTrip(int calls) {
             one.Open("SELECT 1", kConnection, CursorType::Keyset, LockType::ReadOnly);
         }
     });
-    std::printf("%-44s %8d calls %9.3f ms each\n", "connect + SELECT 1 + disconnect (Recordset)", calls, total / calls);
+    std::printf("%-44s %8d calls %9.3f ms each\n", "connect + SELECT 1 + disconnect (Recordset)", calls,
+                total / calls);
 
     const double bare = millisecondsOf([&] {
         for (int i = 0; i < calls; ++i) pellucid::odbc::Connection connection(kConnection);
@@ -137,7 +139,8 @@ int main(int argc, char** argv) {
         reportGetData("  the same with SQLGetData per cell", generated, repeats);
         reportQuery("100,000 rows of five citext columns",
                     "SELECT s.Alias, s.DisplayName, s.DTMFAccessID, s.FirstName, s.LastName "
-                    "FROM vw_Subscriber s, generate_series(1, (100000 / GREATEST((SELECT count(*) FROM vw_Subscriber), 1))::int)",
+                    "FROM vw_Subscriber s, generate_series(1, (100000 / GREATEST((SELECT count(*) FROM "
+                    "vw_Subscriber), 1))::int)",
                     repeats);
     } catch (const pellucid::Failure& failure) {
         std::fprintf(stderr, "Error %ld (%s)\n", failure.number(), failure.description().c_str());

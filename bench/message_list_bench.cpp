@@ -22,7 +22,8 @@ int main() {
     for (int run = 1; run <= 3; ++run) {
         const auto start = std::chrono::steady_clock::now();
         pellucid::RefreshMessageList(program, grid);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::printf("refill %d: %ld messages in %.0f ms (%.2f ms a message), %d message boxes\n", run,
                     grid.RowCount() - 1, ms, ms / static_cast<double>(std::max(1L, grid.RowCount() - 1)),
                     bench.person.messages);

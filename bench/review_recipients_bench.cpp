@@ -1,6 +1,7 @@
 // Times opening the recipient review of one message against whatever stand-in the environment names, e.g.
-//   PELLUCID_STANDIN_DIR=build/standin-review STANDIN_SUBSCRIBERS=100000 STANDIN_MESSAGES=2 server/standin start qrm large
-//   PELLUCID_STANDIN_DIR=build/standin-review tests/with-standin.sh qrm build/bench/review_recipients_bench
+//   PELLUCID_STANDIN_DIR=build/standin-review STANDIN_SUBSCRIBERS=100000 STANDIN_MESSAGES=2 server/standin
+//   start qrm large PELLUCID_STANDIN_DIR=build/standin-review tests/with-standin.sh qrm
+//   build/bench/review_recipients_bench
 // The message is the large profile's first (every subscriber receives it); another id may be given. With the
 // Qt front end built, the window that shows the list is timed too (QT_QPA_PLATFORM=offscreen for no screen).
 #include <chrono>
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
         std::printf(
             "review %d: %ld recipients loaded in %.0f ms (%.2f us a row; the recipient rows alone: %.0f "
             "ms), %d message boxes\n",
-            run, rows, load, load * 1000.0 / static_cast<double>(std::max(1L, rows)), query, bench.person.messages);
+            run, rows, load, load * 1000.0 / static_cast<double>(std::max(1L, rows)), query,
+            bench.person.messages);
 #ifdef PELLUCID_BENCH_QT
         const double shown = millisecondsOf([&] {
             pellucid::FormWindow window(review);

@@ -24,7 +24,8 @@ HelpForm::HelpForm(Program& program) : Form("frmHelp", program.os.person, progra
     addControl("lblPageUnavailable", ControlKind::Label, "The help page cannot be shown in this window.",
                {180, 180, 8000, 255})
         .visible = false;
-    addControl("lnkOpenInBrowser", ControlKind::Link, "Open the help page in your web browser", {180, 600, 4500, 255})
+    addControl("lnkOpenInBrowser", ControlKind::Link, "Open the help page in your web browser",
+               {180, 600, 4500, 255})
         .visible = false;
 
     on("lnkOpenInBrowser", "lnkOpenInBrowser_Click", [this] { lnkOpenInBrowser_Click(); });

@@ -35,14 +35,14 @@ DateTime localTimeOf(std::time_t moment);
 
 // The clock the core reads the present from; tests give a fixed one.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual DateTime now() const = 0;
 };
 
 // The computer's own local clock.
 class SystemClock final : public Clock {
-public:
+  public:
     DateTime now() const override;
 };
 

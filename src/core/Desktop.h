@@ -6,7 +6,7 @@ namespace pellucid {
 
 // The desktop shell: opening files and folders with the user's programs.
 class Desktop {
-public:
+  public:
     virtual ~Desktop() = default;
     // Opens a file with its registered program ("Open"); does not wait for it. False when nothing could be
     // started.
@@ -20,7 +20,7 @@ public:
 
 // The program's own life.
 class ProgramLife {
-public:
+  public:
     virtual ~ProgramLife() = default;
     // Ends the program at once: every window closes, no further event is handled, the process exits.
     virtual void endProgram() = 0;

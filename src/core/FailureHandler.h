@@ -29,7 +29,7 @@ struct ProcedureName {
 // The one failure handler of a procedure: it runs each step, reports a failure in the procedure's own form
 // and lets the procedure go on with its next step. A failing condition counts as true.
 class FailureHandler {
-public:
+  public:
     using Report = std::function<void(const Failure&)>;
 
     explicit FailureHandler(Report report) : report_(std::move(report)) {}
@@ -69,7 +69,7 @@ public:
 
     void report(const Failure& failure) const;
 
-private:
+  private:
     void reportCurrent() const;
 
     Report report_;

@@ -66,7 +66,8 @@ void copyFileReplacing(const std::filesystem::path& from, const std::filesystem:
 #endif
 }
 
-std::optional<std::filesystem::path> fileInsideFolder(const std::filesystem::path& folder, const std::string& name) {
+std::optional<std::filesystem::path> fileInsideFolder(const std::filesystem::path& folder,
+                                                      const std::string& name) {
     if (name.empty() || name == "." || name == "..") return std::nullopt;
     if (name.find_first_of(std::string("/\\:\0", 4)) != std::string::npos) return std::nullopt;
     return folder / pathFromUtf8(name);

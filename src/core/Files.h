@@ -24,7 +24,8 @@ void copyFileReplacing(const std::filesystem::path& from, const std::filesystem:
 // The file `name` in `folder`, when the name is one plain file name that stays inside the folder: not empty,
 // no folder separator of either system, no drive or stream colon, not "." or "..". Nothing otherwise: names
 // read from a database must not lead anywhere else (an absolute path, "..\..", another drive, a UNC path).
-std::optional<std::filesystem::path> fileInsideFolder(const std::filesystem::path& folder, const std::string& name);
+std::optional<std::filesystem::path> fileInsideFolder(const std::filesystem::path& folder,
+                                                      const std::string& name);
 
 // The separator the system writes between folders of a path.
 #ifdef _WIN32

@@ -15,7 +15,7 @@ struct OpenFileRequest {
 // Everything the core asks of the person at the screen. The window layer implements it with real
 // message boxes and dialogs; tests answer in their place.
 class Person {
-public:
+  public:
     virtual ~Person() = default;
 
     // A message box with an OK button only; returns when it has been closed.

@@ -8,7 +8,7 @@ namespace pellucid {
 
 // The user's regional date and time formats.
 class RegionalSettings {
-public:
+  public:
     virtual ~RegionalSettings() = default;
     virtual std::string shortDate(const DateTime& value) const = 0;
     virtual std::string longTime(const DateTime& value) const = 0;
@@ -16,7 +16,7 @@ public:
 
 // The formats of the user's locale (Windows: the user's regional settings; elsewhere: LC_TIME).
 class SystemRegionalSettings final : public RegionalSettings {
-public:
+  public:
     SystemRegionalSettings();
     std::string shortDate(const DateTime& value) const override;
     std::string longTime(const DateTime& value) const override;

@@ -1,8 +1,8 @@
+#include <locale.h>
 #include <clocale>
 #include <cstdlib>
-#include <string>
 #include <ctime>
-#include <locale.h>
+#include <string>
 
 #include "core/Regional.h"
 
@@ -23,7 +23,8 @@ const UserTime& userTime() {
         if (!name || !*name) name = std::getenv("LC_TIME");
         if (!name || !*name) name = std::getenv("LANG");
         const std::string chosen = name ? name : "";
-        return UserTime{l, chosen.empty() || chosen == "C" || chosen == "POSIX" || chosen.rfind("C.", 0) == 0};
+        return UserTime{l,
+                        chosen.empty() || chosen == "C" || chosen == "POSIX" || chosen.rfind("C.", 0) == 0};
     }();
     return user;
 }

@@ -27,7 +27,11 @@ std::u32string decodeUtf8(std::string_view utf8) {
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         const auto c = static_cast<unsigned char>(utf8[i]);
-        const int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        const int extra = c < 0x80           ? 0
+                          : (c >> 5) == 0x6  ? 1
+                          : (c >> 4) == 0xE  ? 2
+                          : (c >> 3) == 0x1E ? 3
+                                             : -1;
         bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < utf8.size();
         char32_t cp = extra <= 0 ? c : (c & (0x3F >> extra));
         for (int k = 1; valid && k <= extra; ++k) {

@@ -24,9 +24,11 @@ void appendUtf16AsUtf8(std::string& out, const Unit* text, std::size_t length) {
         const auto unit = static_cast<char32_t>(text[i]);
         if (unit < 0x80) {
             out.push_back(static_cast<char>(unit));
-        } else if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < length && static_cast<char32_t>(text[i + 1]) >= 0xDC00 &&
+        } else if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < length &&
+                   static_cast<char32_t>(text[i + 1]) >= 0xDC00 &&
                    static_cast<char32_t>(text[i + 1]) < 0xE000) {
-            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00));
+            appendUtf8(out,
+                       0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00));
             ++i;
         } else {
             appendUtf8(out, (unit >= 0xD800 && unit < 0xE000) ? char32_t{0xFFFD} : unit);  // a lone surrogate

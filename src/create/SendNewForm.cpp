@@ -53,7 +53,8 @@ SendNewForm::SendNewForm(Program& program, std::function<void()> showHelp, std::
       showAbout_(std::move(showAbout)) {
     caption = "Send New Broadcast Message";
     clientSize = {6015, 3870};
-    addControl("Frame1", ControlKind::Frame, "WAV file to insert as a broadcast message:", {30, 150, 5925, 645});
+    addControl("Frame1", ControlKind::Frame,
+               "WAV file to insert as a broadcast message:", {30, 150, 5925, 645});
     addControl("txtMessagePath", ControlKind::TextBox, "", {60, 270, 4935, 285}, "Frame1").readOnly = true;
     addControl("cmbBrowse", ControlKind::Button, "Browse...", {5040, 240, 825, 345}, "Frame1");
     addControl("Frame2", ControlKind::Frame, "Date Ranges", {60, 900, 5895, 1395});
@@ -63,7 +64,8 @@ SendNewForm::SendNewForm(Program& program, std::function<void()> showHelp, std::
     addControl("Label2", ControlKind::Label, "End Date:", {3120, 330, 825, 195}, "Frame2");
     addControl("chkNoEndDate", ControlKind::CheckBox, "No end date", {3480, 630, 1365, 195}, "Frame2");
     addControl("dateEnd", ControlKind::DatePicker, "", {3480, 960, 1365, 285}, "Frame2");
-    addControl("frameSubscriber", ControlKind::Frame, "Subscriber to \"own\" the message", {60, 2400, 5895, 735});
+    addControl("frameSubscriber", ControlKind::Frame, "Subscriber to \"own\" the message",
+               {60, 2400, 5895, 735});
     addControl("txtSubscriberDisplayName", ControlKind::TextBox, "", {120, 300, 4695, 285}, "frameSubscriber")
         .readOnly = true;
     addControl("cmdSearch", ControlKind::Button, "browse...", {4860, 300, 975, 315}, "frameSubscriber");

@@ -82,7 +82,8 @@ const MenuItem& Form::menuItem(const std::string& name) const {
     throw Failure(failure_number::kControlNotFound, "Menu item not found: " + name);
 }
 
-void Form::on(const std::string& controlName, std::string procedure, std::function<void()> handler, Gated gated) {
+void Form::on(const std::string& controlName, std::string procedure, std::function<void()> handler,
+              Gated gated) {
     handlers_[controlName] = Handler{std::move(procedure), std::move(handler), gated};
 }
 
@@ -170,7 +171,9 @@ void Form::moveGridRow(const std::string& name, long row) {
 
 void Form::activateRow(const std::string& name) { click(name); }
 
-void Form::closeBox() { dispatch("Form_Unload", Gated::No, [this] { Form_CloseBox(); }); }
+void Form::closeBox() {
+    dispatch("Form_Unload", Gated::No, [this] { Form_CloseBox(); });
+}
 
 void Form::resize(const TwipsSize& outer, bool minimized) {
     dispatch("Form_Resize", Gated::No, [&] { Form_Resize(outer, minimized); });

@@ -50,8 +50,12 @@ struct Control {
 
 // A menu of the menu bar, an item of a menu, or a separator line (caption "-").
 struct MenuItem {
-    MenuItem(std::string itemName, std::string itemCaption, bool isEnabled = true, std::vector<MenuItem> subItems = {})
-        : name(std::move(itemName)), caption(std::move(itemCaption)), enabled(isEnabled), items(std::move(subItems)) {}
+    MenuItem(std::string itemName, std::string itemCaption, bool isEnabled = true,
+             std::vector<MenuItem> subItems = {})
+        : name(std::move(itemName)),
+          caption(std::move(itemCaption)),
+          enabled(isEnabled),
+          items(std::move(subItems)) {}
 
     std::string name;
     std::string caption;
@@ -67,7 +71,7 @@ enum class WindowStyle {
 
 // What a front end's window does for its form.
 class FormView {
-public:
+  public:
     virtual ~FormView() = default;
     // The form changed: show it afresh.
     virtual void formChanged() = 0;
@@ -86,7 +90,7 @@ public:
 // input runs under the form's guard, so no failure ever leaves a handler, and while one command runs the
 // program's other commands are ignored.
 class Form {
-public:
+  public:
     Form(std::string name, Person& person, CommandGate& gate);
     virtual ~Form();
     Form(const Form&) = delete;
@@ -144,7 +148,7 @@ public:
     void attach(FormView* view) { view_ = view; }
     FormView* view() const { return view_; }
 
-protected:
+  protected:
     enum class Gated { Yes, No };
     // The handler of a control's click (or row activation, for a grid). `procedure` names it in failure
     // reports. Handlers that end the program or close a window run also while a command is busy.
@@ -167,7 +171,7 @@ protected:
     // Tells the view now, in the middle of a handler (it is told after each input anyway).
     void changed();
 
-private:
+  private:
     struct Handler {
         std::string procedure;
         std::function<void()> run;
@@ -189,7 +193,7 @@ private:
 // A form that is not loaded is loaded first; a form shown without blocking that is already on the screen
 // comes to the front.
 class WindowService {
-public:
+  public:
     virtual ~WindowService() = default;
     virtual void showModal(Form& form) = 0;
     virtual void showModeless(Form& form) = 0;

@@ -47,14 +47,16 @@ MainForm::MainForm(Program& program)
     };
 
     on("cmdAddNew", "cmdAddNew_Click", [this] { cmdAddNew_Click(); });
-    on("cmdExit", "cmdExit_Click", [this] { cmdExit_Click(); }, Gated::No);
+    on(
+        "cmdExit", "cmdExit_Click", [this] { cmdExit_Click(); }, Gated::No);
     on("cmdListen", "cmdListen_Click", [this] { cmdListen_Click(program_, gridMessages); });
     on("cmdDeleteMessage", "cmdDeleteMessage_Click",
        [this] { cmdDeleteMessage_Click(program_, gridMessages); });
     on("cmdReviewRecipients", "cmdReviewRecipients_Click", [this] { cmdReviewRecipients_Click(); });
     on("mnuAbout", "mnuAbout_Click", [this] { mnuAbout_Click(); });
     on("mnuHelp", "mnuHelp_Click", [this] { mnuHelp_Click(); });
-    on("mnuExit", "mnuExit_Click", [this] { mnuExit_Click(); }, Gated::No);
+    on(
+        "mnuExit", "mnuExit_Click", [this] { mnuExit_Click(); }, Gated::No);
     on("mnuRefresh", "mnuRefresh_Click", [this] { mnuRefresh_Click(); });
     on("mnuViewLogs", "mnuViewLogs_Click", [this] { mnuViewLogs_Click(); });
 }
@@ -85,7 +87,8 @@ void MainForm::Form_Load() {
 }
 
 void MainForm::Form_Resize(const TwipsSize& outer, bool minimized) {
-    auto handler = FailureHandler::errorBox(program_.os.person, ProcedureName::ofForm("Form_Resize", "frmMain"));
+    auto handler =
+        FailureHandler::errorBox(program_.os.person, ProcedureName::ofForm("Form_Resize", "frmMain"));
     const auto layout = mainWindowLayout(outer.width, outer.height, minimized);
     if (!layout) return;
     // A size under the minimum asks the window for the minimum; the new size lays it out again, and until
@@ -103,7 +106,8 @@ void MainForm::Form_Resize(const TwipsSize& outer, bool minimized) {
 }
 
 void MainForm::cmdAddNew_Click() {
-    SendNewForm dialog(program_, [this] { mnuHelp_Click(); }, [this] { mnuAbout_Click(); });
+    SendNewForm dialog(
+        program_, [this] { mnuHelp_Click(); }, [this] { mnuAbout_Click(); });
     program_.os.windows.showModal(dialog);
     // Whatever happened in the dialog, the list is read again; the current row stays where it was.
     const long row = gridMessages.CurrentRow();

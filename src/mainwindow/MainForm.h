@@ -12,7 +12,7 @@ class Program;
 
 // The main window: start-up, the message list, and the commands of its buttons and menus.
 class MainForm : public Form {
-public:
+  public:
     explicit MainForm(Program& program);
 
     Grid gridMessages;
@@ -35,13 +35,13 @@ public:
 
     void RefreshMessageList();
 
-protected:
+  protected:
     void Form_Load() override;
     void Form_Resize(const TwipsSize& outer, bool minimized) override;
 
     Program& program_;
 
-private:
+  private:
     bool refused_ = false;
 };
 

@@ -18,15 +18,15 @@ struct MessageQueries {
 
 const MessageQueries k4x{"SELECT DisplayName FROM vw_Subscriber WHERE SubscriberObjectID=?",
                          "SELECT * FROM vw_BroadcastMessageRecipient WHERE Message=? AND Listened='0'", true};
-const MessageQueries kQrm{"SELECT DisplayName FROM vw_Subscriber WHERE ObjectID=?",
-                          "SELECT * FROM vw_BroadcastMessageRecipient WHERE BroadcastMessageOBjectID=? AND Status='0'",
-                          false};
+const MessageQueries kQrm{
+    "SELECT DisplayName FROM vw_Subscriber WHERE ObjectID=?",
+    "SELECT * FROM vw_BroadcastMessageRecipient WHERE BroadcastMessageOBjectID=? AND Status='0'", false};
 }  // namespace
 
 std::vector<GridColumn> messageListColumns() {
-    std::vector<GridColumn> columns{{"Sender", "Sender"},         {"Created", "Created"},
-                                    {"StartDate", "Start Date"},   {"EndDate", "End Date"},
-                                    {"Pending", "Pending"},        {"ObjectID", "ObjectID"}};
+    std::vector<GridColumn> columns{{"Sender", "Sender"},        {"Created", "Created"},
+                                    {"StartDate", "Start Date"}, {"EndDate", "End Date"},
+                                    {"Pending", "Pending"},      {"ObjectID", "ObjectID"}};
     columns[4].alignment = CellAlignment::LeftCenter;
     columns[5].hidden = true;
     return columns;
@@ -71,15 +71,21 @@ void RefreshMessageList(Program& program, Grid& grid) {
                 grid.AddRow("");
                 row = grid.RowCount() - 1;
             });
-            handler.step([&] { grid.SetCellValue(row, column("ObjectID"), messages.Field(n.messageId), program.os.regional); });
-            handler.step(
-                [&] { grid.SetCellValue(row, column("Created"), messages.Field(n.messageCreated), program.os.regional); });
-            for (auto [key, field] : {std::pair{"StartDate", n.messageStart}, std::pair{"EndDate", n.messageEnd}}) {
+            handler.step([&] {
+                grid.SetCellValue(row, column("ObjectID"), messages.Field(n.messageId), program.os.regional);
+            });
+            handler.step([&] {
+                grid.SetCellValue(row, column("Created"), messages.Field(n.messageCreated),
+                                  program.os.regional);
+            });
+            for (auto [key, field] :
+                 {std::pair{"StartDate", n.messageStart}, std::pair{"EndDate", n.messageEnd}}) {
                 if (handler.test([&] { return isNull(messages.Field(field)); })) {
                     handler.step([&] { grid.SetCellText(row, column(key), ""); });
                 } else {
-                    handler.step(
-                        [&] { grid.SetCellValue(row, column(key), messages.Field(field), program.os.regional); });
+                    handler.step([&] {
+                        grid.SetCellValue(row, column(key), messages.Field(field), program.os.regional);
+                    });
                 }
             }
 
@@ -91,12 +97,13 @@ void RefreshMessageList(Program& program, Grid& grid) {
                 std::string ownerText;
                 handler.step([&] { ownerText = textOf(owner, program.os.regional); });
                 handler.step([&] {
-                    lookup.Open(q.senderLookup, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
-                                {ownerText});
+                    lookup.Open(q.senderLookup, program.gConnectionString, CursorType::Keyset,
+                                LockType::ReadOnly, {ownerText});
                 });
                 if (handler.test([&] { return lookup.RecordCount() == 1; })) {
                     handler.step([&] {
-                        grid.SetCellValue(row, column("Sender"), lookup.Field("DisplayName"), program.os.regional);
+                        grid.SetCellValue(row, column("Sender"), lookup.Field("DisplayName"),
+                                          program.os.regional);
                     });
                 } else {
                     person.showMessage("Could not find subscriber that created this message with ObjectID=" +
@@ -111,8 +118,10 @@ void RefreshMessageList(Program& program, Grid& grid) {
                 lookup.Open(q.pendingCount, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
                             {textOf(messages.Field(n.messageId), program.os.regional)});
             });
-            if (q.logsPendingCount) handler.step([&] { log("Finished vw_BroadcastMessageRecipient count query"); });
-            handler.step([&] { grid.SetCellText(row, column("Pending"), std::to_string(lookup.RecordCount())); });
+            if (q.logsPendingCount)
+                handler.step([&] { log("Finished vw_BroadcastMessageRecipient count query"); });
+            handler.step(
+                [&] { grid.SetCellText(row, column("Pending"), std::to_string(lookup.RecordCount())); });
             handler.step([&] { lookup.Close(); });
 
             handler.step([&] { messages.MoveNext(); });

@@ -16,31 +16,38 @@ namespace {
 
 // Failures the layer raises itself carry the numbers and texts that the program's error reports have
 // always shown for them.
-[[noreturn]] void closedFailure() { throw Failure(3704, "Operation is not allowed when the object is closed."); }
+[[noreturn]] void closedFailure() {
+    throw Failure(3704, "Operation is not allowed when the object is closed.");
+}
 [[noreturn]] void openFailure() { throw Failure(3705, "Operation is not allowed when the object is open."); }
 [[noreturn]] void noCurrentRecord() {
-    throw Failure(3021,
-                  "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires "
-                  "a current record.");
+    throw Failure(
+        3021,
+        "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires "
+        "a current record.");
 }
 [[noreturn]] void itemNotFound() {
-    throw Failure(3265, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    throw Failure(3265,
+                  "Item cannot be found in the collection corresponding to the requested name or ordinal.");
 }
 [[noreturn]] void readOnlyFailure() {
-    throw Failure(3251,
-                  "Current Recordset does not support updating. This may be a limitation of the provider, or of the "
-                  "selected locktype.");
+    throw Failure(
+        3251,
+        "Current Recordset does not support updating. This may be a limitation of the provider, or of the "
+        "selected locktype.");
 }
 [[noreturn]] void rowNotLocated() {
-    throw Failure(-2147217864,
-                  "Row cannot be located for updating. Some values may have been changed since it was last read.");
+    throw Failure(
+        -2147217864,
+        "Row cannot be located for updating. Some values may have been changed since it was last read.");
 }
 [[noreturn]] void noBaseTable() {
     throw Failure(-2147467259, "Insufficient base table information for updating or refreshing.");
 }
 [[noreturn]] void keyInsufficient() {
-    throw Failure(-2147467259,
-                  "Key column information is insufficient or incorrect. Too many rows were affected by update.");
+    throw Failure(
+        -2147467259,
+        "Key column information is insufficient or incorrect. Too many rows were affected by update.");
 }
 
 std::string quoted(const std::string& name, const std::string& quote) {
@@ -56,9 +63,9 @@ std::string quoted(const std::string& name, const std::string& quote) {
 // How one row is found again for deleting it.
 struct DeleteTarget {
     enum class Dialect { PostgreSql, SqlServer, Other };
-    std::string table;                // as it goes into the statement
-    std::vector<std::size_t> key;     // result columns of the primary key, when the result holds all of them
-    std::vector<std::size_t> compare; // otherwise every result column of the table that can be compared
+    std::string table;                 // as it goes into the statement
+    std::vector<std::size_t> key;      // result columns of the primary key, when the result holds all of them
+    std::vector<std::size_t> compare;  // otherwise every result column of the table that can be compared
     std::vector<std::string> columnSql;
     Dialect dialect = Dialect::Other;
 };
@@ -70,7 +77,8 @@ std::vector<std::string> primaryKey(const odbc::Connection& connection, const st
     auto run = [&](const odbc::Statement& statement, bool asIdentifiers) {
         odbc::WideText schemaText = odbc::wide(asIdentifiers ? schema : odbc::plainName(schema));
         odbc::WideText tableText = odbc::wide(asIdentifiers ? table : odbc::plainName(table));
-        statement.check(SQLPrimaryKeysW(statement.handle(), nullptr, 0, schema.empty() ? nullptr : schemaText.data(),
+        statement.check(SQLPrimaryKeysW(statement.handle(), nullptr, 0,
+                                        schema.empty() ? nullptr : schemaText.data(),
                                         schema.empty() ? 0 : SQL_NTS, tableText.data(), SQL_NTS));
     };
     std::unique_ptr<odbc::Statement> owned;
@@ -93,7 +101,9 @@ std::vector<std::string> primaryKey(const odbc::Connection& connection, const st
         statement.check(SQLGetData(statement.handle(), 4, SQL_C_WCHAR, name, sizeof name, &length));
         statement.check(SQLGetData(statement.handle(), 5, SQL_C_SSHORT, &sequence, 0, &ignored));
         if (length > 0)
-            columns.emplace_back(sequence, odbc::narrow(name, std::min<std::size_t>(static_cast<std::size_t>(length) / sizeof(SQLWCHAR), 255)));
+            columns.emplace_back(
+                sequence, odbc::narrow(name, std::min<std::size_t>(
+                                                 static_cast<std::size_t>(length) / sizeof(SQLWCHAR), 255)));
     }
     std::sort(columns.begin(), columns.end());
     std::vector<std::string> out;
@@ -101,13 +111,14 @@ std::vector<std::string> primaryKey(const odbc::Connection& connection, const st
     return out;
 }
 
-DeleteTarget resolveTarget(const odbc::Connection& connection, const odbc::Table& table, const std::string& statement) {
+DeleteTarget resolveTarget(const odbc::Connection& connection, const odbc::Table& table,
+                           const std::string& statement) {
     DeleteTarget target;
     const std::string quote = connection.identifierQuote();
     const std::string dbms = connection.dbmsName();
-    target.dialect = dbms == "PostgreSQL"                            ? DeleteTarget::Dialect::PostgreSql
+    target.dialect = dbms == "PostgreSQL"                           ? DeleteTarget::Dialect::PostgreSql
                      : dbms.find("SQL Server") != std::string::npos ? DeleteTarget::Dialect::SqlServer
-                                                                     : DeleteTarget::Dialect::Other;
+                                                                    : DeleteTarget::Dialect::Other;
 
     // The table: as the driver names it when every column that it places comes from the same one, else as
     // the statement names it.
@@ -143,7 +154,8 @@ DeleteTarget resolveTarget(const odbc::Connection& connection, const odbc::Table
     auto nameOf = [&](const odbc::Column& column) {
         return column.baseColumn.empty() ? column.name : column.baseColumn;
     };
-    for (const odbc::Column& column : table.columns) target.columnSql.push_back(quoted(nameOf(column), quote));
+    for (const odbc::Column& column : table.columns)
+        target.columnSql.push_back(quoted(nameOf(column), quote));
 
     for (const std::string& part : key) {
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
@@ -220,8 +232,8 @@ struct Recordset::Impl {
         if (byKey || target->dialect == DeleteTarget::Dialect::Other)
             sql = "DELETE FROM " + target->table + " WHERE " + where;
         else if (target->dialect == DeleteTarget::Dialect::PostgreSql)
-            sql = "DELETE FROM " + target->table + " WHERE ctid = (SELECT ctid FROM " + target->table + " WHERE " +
-                  where + " LIMIT 1)";
+            sql = "DELETE FROM " + target->table + " WHERE ctid = (SELECT ctid FROM " + target->table +
+                  " WHERE " + where + " LIMIT 1)";
         else
             sql = "DELETE TOP (1) FROM " + target->table + " WHERE " + where;
 
@@ -320,9 +332,9 @@ void Recordset::Delete() {
     if (impl_->lock == LockType::ReadOnly) readOnlyFailure();
     impl_->requireCurrent();
     std::unique_ptr<odbc::Connection> connection;
-    const long affected =
-        odbc::use(connection, impl_->connectionString, [&](odbc::Connection& c) { return impl_->deleteCurrent(c); },
-                  !impl_->target);
+    const long affected = odbc::use(
+        connection, impl_->connectionString, [&](odbc::Connection& c) { return impl_->deleteCurrent(c); },
+        !impl_->target);
     if (affected == 0) rowNotLocated();
     impl_->table.eraseRow(impl_->position);
 }
@@ -386,11 +398,13 @@ struct Command::Impl {
         }
         // As a pattern, the name must match only itself.
         auto run = [&](const odbc::Statement& statement, bool identifiers) {
-            odbc::WideText schemaText = odbc::wide(identifiers ? schema : odbc::literalPattern(c, odbc::plainName(schema)));
-            odbc::WideText nameText = odbc::wide(identifiers ? name : odbc::literalPattern(c, odbc::plainName(name)));
-            statement.check(SQLProcedureColumnsW(statement.handle(), nullptr, 0,
-                                                 schema.empty() ? nullptr : schemaText.data(),
-                                                 schema.empty() ? 0 : SQL_NTS, nameText.data(), SQL_NTS, nullptr, 0));
+            odbc::WideText schemaText =
+                odbc::wide(identifiers ? schema : odbc::literalPattern(c, odbc::plainName(schema)));
+            odbc::WideText nameText =
+                odbc::wide(identifiers ? name : odbc::literalPattern(c, odbc::plainName(name)));
+            statement.check(SQLProcedureColumnsW(
+                statement.handle(), nullptr, 0, schema.empty() ? nullptr : schemaText.data(),
+                schema.empty() ? 0 : SQL_NTS, nameText.data(), SQL_NTS, nullptr, 0));
         };
         const std::unique_ptr<odbc::Statement> statement = odbc::catalogQuery(c, run);
         std::vector<Parameter> list;
@@ -411,7 +425,8 @@ struct Command::Impl {
             if (indicator == SQL_NULL_DATA) size = 0;
             if (columnType == SQL_RETURN_VALUE || columnType == SQL_RESULT_COL || length <= 0) continue;
             Parameter parameter;
-            parameter.name = odbc::narrow(text, std::min<std::size_t>(static_cast<std::size_t>(length) / sizeof(SQLWCHAR), 255));
+            parameter.name = odbc::narrow(
+                text, std::min<std::size_t>(static_cast<std::size_t>(length) / sizeof(SQLWCHAR), 255));
             parameter.direction = columnType == SQL_PARAM_TYPE_UNKNOWN ? SQL_PARAM_INPUT : columnType;
             parameter.dataType = dataType;
             parameter.size = size > 0 ? static_cast<SQLULEN>(size) : 0;
@@ -425,16 +440,21 @@ struct Command::Impl {
     }
 
     void ensureDescribed() {
-        if (!described) odbc::use(connection, connectionString, [&](odbc::Connection& c) { describe(c); }, true);
+        if (!described)
+            odbc::use(
+                connection, connectionString, [&](odbc::Connection& c) { describe(c); }, true);
     }
 
     static SQLSMALLINT sqlTypeOf(const Parameter& parameter) {
         if (!parameter.given) return parameter.dataType;
         switch (parameter.type) {
-        case ParameterType::Integer: return SQL_INTEGER;
-        case ParameterType::Date: return SQL_TYPE_TIMESTAMP;
-        case ParameterType::Guid:  // an identifier goes as its text; both servers convert it
-        case ParameterType::VarChar: break;
+            case ParameterType::Integer:
+                return SQL_INTEGER;
+            case ParameterType::Date:
+                return SQL_TYPE_TIMESTAMP;
+            case ParameterType::Guid:  // an identifier goes as its text; both servers convert it
+            case ParameterType::VarChar:
+                break;
         }
         return SQL_WVARCHAR;
     }
@@ -455,14 +475,16 @@ struct Command::Impl {
             const Parameter& parameter = *marked[i];
             const auto number = static_cast<SQLUSMALLINT>(i + 1);
             constexpr std::size_t kOutputChars = 8000;
-            const std::size_t room = parameter.size > 0 && parameter.size < kOutputChars ? parameter.size : kOutputChars;
+            const std::size_t room =
+                parameter.size > 0 && parameter.size < kOutputChars ? parameter.size : kOutputChars;
             bound.bind(statement, number, parameter.given ? parameter.value : Value{}, sqlTypeOf(parameter),
                        parameter.direction, odbc::kindOf(parameter.dataType), room);
             // Named markers: the server matches values to parameters by name, so left-out parameters keep
             // the procedure's defaults. Setting the name also marks the marker as named.
             odbc::WideText name = odbc::wide(parameter.name);
-            odbc::check(SQLSetDescFieldW(ipd, static_cast<SQLSMALLINT>(number), SQL_DESC_NAME, name.data(), SQL_NTS),
-                        SQL_HANDLE_DESC, ipd);
+            odbc::check(
+                SQLSetDescFieldW(ipd, static_cast<SQLSMALLINT>(number), SQL_DESC_NAME, name.data(), SQL_NTS),
+                SQL_HANDLE_DESC, ipd);
         }
         statement.execute(sql);
         // SQL Server fills output parameters only once every result has been read.

@@ -25,7 +25,7 @@ enum class LockType { ReadOnly = 1, Pessimistic = 2 };
 // current row (also MoveFirst on an empty result and MoveNext at the end), 3265 no such field, 3251 Delete
 // on a read-only result, -2147217864 the row to delete is no longer there.
 class Recordset {
-public:
+  public:
     Recordset();
     ~Recordset();
     Recordset(Recordset&&) noexcept;
@@ -56,7 +56,7 @@ public:
     const std::string& FieldName(std::size_t column) const;
     const Value& ValueAt(std::size_t row, std::size_t column) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -67,7 +67,7 @@ enum class ParameterType { Integer = 3, Date = 7, Guid = 72, VarChar = 200 };
 // A stored-procedure call. The procedure's parameter list is read from the server; parameters that are
 // given no value keep the procedure's own default.
 class Command {
-public:
+  public:
     Command(const std::string& connectionString, const std::string& procedureName);
     ~Command();
     Command(Command&&) noexcept;
@@ -82,7 +82,7 @@ public:
     // the procedure does not have.
     const Value& Parameter(const std::string& serverName) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -8,8 +8,8 @@
 namespace pellucid {
 
 namespace {
-using failure_number::kSubscriptOutOfRange;
 using failure_number::kInvalidPropertyValue;
+using failure_number::kSubscriptOutOfRange;
 constexpr int kCellPaddingTwips = 120;
 
 int roughMeasure(const std::string& text) {
@@ -58,7 +58,9 @@ Grid::Cell& Grid::cell(long row, long column) {
     return rows_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)];
 }
 
-const Grid::Cell& Grid::cell(long row, long column) const { return const_cast<Grid*>(this)->cell(row, column); }
+const Grid::Cell& Grid::cell(long row, long column) const {
+    return const_cast<Grid*>(this)->cell(row, column);
+}
 
 std::string Grid::CellText(long row, long column) const {
     if (row == 0) return this->column(column).caption;
@@ -83,7 +85,8 @@ void Grid::SetCellChecked(long row, long column, const Value& value) {
     Cell& target = cell(row, column);
     if (const bool* flag = std::get_if<bool>(&value)) {
         target.checked = *flag ? CheckState::Checked : CheckState::Unchecked;
-    } else if (const std::int64_t* number = std::get_if<std::int64_t>(&value); number && *number >= -1 && *number <= 1) {
+    } else if (const std::int64_t* number = std::get_if<std::int64_t>(&value);
+               number && *number >= -1 && *number <= 1) {
         target.checked = *number == 0 ? CheckState::Unchecked : CheckState::Checked;
     } else {
         throw Failure(kInvalidPropertyValue, "Invalid property value");
@@ -126,7 +129,8 @@ void Grid::FitColumnWidths(long first, long last) {
     for (long c = first; c <= last; ++c) {
         auto& col = columns_[static_cast<std::size_t>(c)];
         int widest = measure_(col.caption);
-        for (const Row& row : rows_) widest = std::max(widest, measure_(row[static_cast<std::size_t>(c)].text));
+        for (const Row& row : rows_)
+            widest = std::max(widest, measure_(row[static_cast<std::size_t>(c)].text));
         col.widthTwips = widest + kCellPaddingTwips;
     }
     changed();
@@ -135,7 +139,8 @@ void Grid::FitColumnWidths(long first, long last) {
 void Grid::setTextMeasure(std::function<int(const std::string&)> measure) {
     measure_ = std::move(measure);
     measured_ = true;
-    // Widths fitted before the real font was known (a list filled before its window existed) are fitted again.
+    // Widths fitted before the real font was known (a list filled before its window existed) are fitted
+    // again.
     if (roughFit_) {
         const auto [first, last] = *roughFit_;
         roughFit_.reset();

@@ -2,8 +2,8 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Value.h"
@@ -32,7 +32,7 @@ enum class CheckState { None, Unchecked, Checked };
 
 // Told when the grid changes, so that a view can repaint; nothing is told while painting is held.
 class GridObserver {
-public:
+  public:
     virtual ~GridObserver() = default;
     // Rows, columns or cells changed: show the grid afresh.
     virtual void gridChanged() = 0;
@@ -43,7 +43,7 @@ public:
 // A table with a fixed caption row (row 0) and data rows from 1 on; columns are found by key. The program's
 // lists fill it through these operations alone; a view shows it.
 class Grid {
-public:
+  public:
     explicit Grid(std::vector<GridColumn> design);
 
     long RowCount() const { return static_cast<long>(rows_.size()) + 1; }
@@ -88,7 +88,7 @@ public:
 
     void setObserver(GridObserver* observer) { observer_ = observer; }
 
-private:
+  private:
     struct Cell {
         std::string text;
         CheckState checked = CheckState::None;

@@ -14,7 +14,7 @@ enum class RegistryRoot { LocalMachine };
 
 // One key opened for reading.
 class RegistryKey {
-public:
+  public:
     virtual ~RegistryKey() = default;  // closes the key
     // Queries a value into a buffer of `bufferSize` bytes, as the ANSI registry function does: the data
     // exactly as returned (a string value with its terminating zero), or nothing when the value is missing
@@ -25,7 +25,7 @@ public:
 
 // What the operating system's registry offers the program: opening a key for reading.
 class Registry {
-public:
+  public:
     virtual ~Registry() = default;
     // Nothing when the key is missing or cannot be opened for reading.
     virtual std::unique_ptr<RegistryKey> openForReading(RegistryRoot root, const std::string& path) const = 0;
@@ -50,6 +50,7 @@ bool RegistryKeyExists(const Registry& registry, RegistryRoot root, const std::s
 // Reads one value of the requested type, or returns `defaultValue` when the key or value is missing or the
 // data does not fit the type's buffer. Throws Failure 1001 "Unsupported value type" for any other type.
 RegistryValue ReadRegistryValue(const Registry& registry, RegistryRoot root, const std::string& path,
-                                const std::string& name, std::int16_t type, const RegistryValue& defaultValue);
+                                const std::string& name, std::int16_t type,
+                                const RegistryValue& defaultValue);
 
 }  // namespace pellucid

@@ -93,26 +93,33 @@ std::vector<std::uint8_t> ansiBytes(std::string_view utf8) {
     return std::vector<std::uint8_t>(ansi.begin(), ansi.end());
 }
 
-const char* const kOtherRoots[] = {"HKEY_CURRENT_USER", "HKEY_CLASSES_ROOT", "HKEY_USERS", "HKEY_CURRENT_CONFIG",
-                                   "HKCU",              "HKCR",              "HKU",        "HKCC"};
+const char* const kOtherRoots[] = {"HKEY_CURRENT_USER",
+                                   "HKEY_CLASSES_ROOT",
+                                   "HKEY_USERS",
+                                   "HKEY_CURRENT_CONFIG",
+                                   "HKCU",
+                                   "HKCR",
+                                   "HKU",
+                                   "HKCC"};
 
 class FileRegistryKey final : public RegistryKey {
-public:
+  public:
     explicit FileRegistryKey(const RegistryFile::Values& values) : values_(values) {}
 
-    std::optional<std::vector<std::uint8_t>> query(const std::string& name, std::size_t bufferSize) const override {
+    std::optional<std::vector<std::uint8_t>> query(const std::string& name,
+                                                   std::size_t bufferSize) const override {
         const auto found = values_.find(toLowerAscii(name));
         if (found == values_.end() || found->second.data.size() > bufferSize) return std::nullopt;
         return found->second.data;
     }
 
-private:
+  private:
     const RegistryFile::Values& values_;
 };
 }  // namespace
 
 class RegistryFile::Parser {
-public:
+  public:
     explicit Parser(RegistryFile& file) : file_(file) {}
 
     void run(std::string_view bytes) {
@@ -130,11 +137,12 @@ public:
         for (++i; i < lines_.size(); ++i) i = line(i);
     }
 
-private:
+  private:
     enum class Place { BeforeKeys, InKey, OutsideMachineRoot };
 
     static std::string decode(std::string_view bytes) {
-        if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return utf16leToUtf8(bytes.substr(2));
+        if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+            return utf16leToUtf8(bytes.substr(2));
         if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
         return std::string(bytes);
     }
@@ -180,7 +188,8 @@ private:
         if (remove) inner.remove_prefix(1);
         const std::size_t separator = inner.find('\\');
         const std::string_view root = inner.substr(0, separator);
-        const std::string_view below = separator == std::string_view::npos ? std::string_view{} : inner.substr(separator + 1);
+        const std::string_view below =
+            separator == std::string_view::npos ? std::string_view{} : inner.substr(separator + 1);
         if (!equalsIgnoringCase(root, "HKEY_LOCAL_MACHINE") && !equalsIgnoringCase(root, "HKLM")) {
             bool known = false;
             for (const char* other : kOtherRoots) known = known || equalsIgnoringCase(root, other);

@@ -7,13 +7,14 @@ namespace pellucid {
 
 namespace {
 class Win32RegistryKey final : public RegistryKey {
-public:
+  public:
     explicit Win32RegistryKey(HKEY key) : key_(key) {}
     ~Win32RegistryKey() override { RegCloseKey(key_); }
     Win32RegistryKey(const Win32RegistryKey&) = delete;
     Win32RegistryKey& operator=(const Win32RegistryKey&) = delete;
 
-    std::optional<std::vector<std::uint8_t>> query(const std::string& name, std::size_t bufferSize) const override {
+    std::optional<std::vector<std::uint8_t>> query(const std::string& name,
+                                                   std::size_t bufferSize) const override {
         std::vector<std::uint8_t> buffer(bufferSize);
         DWORD size = static_cast<DWORD>(bufferSize);
         const std::string ansiName = toSystemAnsi(name);
@@ -23,18 +24,18 @@ public:
         return buffer;
     }
 
-private:
+  private:
     HKEY key_;
 };
 
 class Win32Registry final : public Registry {
-public:
+  public:
     std::unique_ptr<RegistryKey> openForReading(RegistryRoot root, const std::string& path) const override {
         HKEY rootKey = HKEY_LOCAL_MACHINE;
         switch (root) {
-        case RegistryRoot::LocalMachine:
-            rootKey = HKEY_LOCAL_MACHINE;
-            break;
+            case RegistryRoot::LocalMachine:
+                rootKey = HKEY_LOCAL_MACHINE;
+                break;
         }
         HKEY key = nullptr;
         const std::string ansiPath = toSystemAnsi(path);

@@ -10,7 +10,9 @@ namespace pellucid {
 std::string textOf(const Value& value, const RegionalSettings& regional) {
     struct Visitor {
         const RegionalSettings& regional;
-        std::string operator()(const Null&) const { throw Failure(failure_number::kInvalidUseOfNull, "Invalid use of Null"); }
+        std::string operator()(const Null&) const {
+            throw Failure(failure_number::kInvalidUseOfNull, "Invalid use of Null");
+        }
         std::string operator()(const std::string& text) const { return text; }
         std::string operator()(std::int64_t number) const { return std::to_string(number); }
         std::string operator()(double number) const {

@@ -2,6 +2,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include "core/Text.h"
@@ -32,8 +33,8 @@ bool openInExplorer(const std::filesystem::path& folder) {
 }
 
 bool shellOpen(const std::filesystem::path& file) {
-    const auto result = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, L"open", file.c_str(), L"", L"c:\\", SW_SHOWNORMAL));
+    const auto result =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", file.c_str(), L"", L"c:\\", SW_SHOWNORMAL));
     return result > 32;
 }
 #endif

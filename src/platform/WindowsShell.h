@@ -6,7 +6,8 @@
 namespace pellucid {
 
 // The command line that shows a folder in the Windows file explorer. The folder is one quoted argument, so
-// blanks in it cannot split it; trailing backslashes are doubled so that they do not escape the closing quote.
+// blanks in it cannot split it; trailing backslashes are doubled so that they do not escape the closing
+// quote.
 std::string explorerCommandLine(const std::string& folder);
 
 #ifdef _WIN32

@@ -8,7 +8,7 @@ namespace pellucid {
 
 // The operating system's workstation service.
 class WorkstationService {
-public:
+  public:
     virtual ~WorkstationService() = default;
     // True on the NT platform (GetVersionExA's platform id 2); only then is anything read.
     virtual bool isNtPlatform() const = 0;
@@ -23,14 +23,14 @@ std::unique_ptr<WorkstationService> makeSystemWorkstationService();
 
 // Who is running the program, and on which domain: read once when created.
 class WorkStationInfo {
-public:
+  public:
     explicit WorkStationInfo(const WorkstationService& service);
 
     const std::string& Domain() const { return domain_; }
     const std::string& UserName() const { return userName_; }
     void Refresh();
 
-private:
+  private:
     const WorkstationService& service_;
     bool isNt_ = false;
     std::string domain_;

@@ -10,7 +10,8 @@
 
 namespace pellucid {
 
-std::string linuxLangroup(std::string_view nisDomain, std::string_view canonicalHostName, std::string_view hostName) {
+std::string linuxLangroup(std::string_view nisDomain, std::string_view canonicalHostName,
+                          std::string_view hostName) {
     if (!nisDomain.empty() && nisDomain != "(none)") return std::string(nisDomain);
     const auto dot = canonicalHostName.find('.');
     if (dot != std::string_view::npos && dot + 1 < canonicalHostName.size())
@@ -48,7 +49,7 @@ std::string canonicalName(const std::string& host) {
 }
 
 class PosixWorkstationService final : public WorkstationService {
-public:
+  public:
     bool isNtPlatform() const override { return true; }
 
     std::optional<std::string> langroup() const override {

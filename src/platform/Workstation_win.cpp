@@ -1,4 +1,5 @@
 #include <windows.h>
+
 #include <lm.h>
 
 #include "core/Text.h"
@@ -11,7 +12,7 @@ std::string textOf(const wchar_t* text) { return text ? fromWide(text) : std::st
 
 // Frees what the network functions hand out, whatever happens to the caller.
 class NetBuffer {
-public:
+  public:
     NetBuffer() = default;
     ~NetBuffer() {
         if (data_) NetApiBufferFree(data_);
@@ -20,14 +21,16 @@ public:
     NetBuffer& operator=(const NetBuffer&) = delete;
     LPBYTE* out() { return &data_; }
     template <class Record>
-    const Record& as() const { return *reinterpret_cast<const Record*>(data_); }
+    const Record& as() const {
+        return *reinterpret_cast<const Record*>(data_);
+    }
 
-private:
+  private:
     LPBYTE data_ = nullptr;
 };
 
 class Win32WorkstationService final : public WorkstationService {
-public:
+  public:
     bool isNtPlatform() const override {
         OSVERSIONINFOA version{};
         version.dwOSVersionInfoSize = sizeof version;

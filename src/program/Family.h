@@ -15,10 +15,12 @@ struct FamilyNames {
     const char* recipientHeard;    // vw_BroadcastMessageRecipient: '0' while not heard
 };
 
-inline constexpr FamilyNames kNames4x{"BroadcastMessageObjectID", "Owner", "CreationTime", "StartTime", "EndTime",
-                                      "SubscriberObjectID", "Message", "Listened"};
-inline constexpr FamilyNames kNamesQrm{"ObjectID", "SubscriberObjectID", "CreationDate", "StartDate", "EndDate",
-                                       "ObjectID", "BroadcastMessageOBjectID", "Status"};
+inline constexpr FamilyNames kNames4x{
+    "BroadcastMessageObjectID", "Owner",   "CreationTime", "StartTime", "EndTime",
+    "SubscriberObjectID",       "Message", "Listened"};
+inline constexpr FamilyNames kNamesQrm{
+    "ObjectID", "SubscriberObjectID",       "CreationDate", "StartDate", "EndDate",
+    "ObjectID", "BroadcastMessageOBjectID", "Status"};
 
 inline const FamilyNames& familyNames(bool quorum) { return quorum ? kNamesQrm : kNames4x; }
 

@@ -61,17 +61,22 @@ std::int16_t leadingDecimal16(const std::string& text) {
 
 ServerVersionInfo getVersion(const Registry& registry, Person& person) {
     ServerVersionInfo v;
-    auto handler = FailureHandler::errorColonBox(person, ProcedureName::ofModule("getVersion", "HalvoVersion"));
+    auto handler =
+        FailureHandler::errorColonBox(person, ProcedureName::ofModule("getVersion", "HalvoVersion"));
 
     const bool isQuorum = handler.test([&] {
         return RegistryKeyExists(registry, RegistryRoot::LocalMachine, registry_keys::kQuorum) &&
                readDword(registry, registry_keys::kQuorum, "MajorVersion") > 0;
     });
     if (isQuorum) {
-        handler.step([&] { v.iMajor = toInt16(readDword(registry, registry_keys::kQuorum, "MajorVersion")); });
-        handler.step([&] { v.iMinor = toInt16(readDword(registry, registry_keys::kQuorum, "MinorVersion")); });
-        handler.step([&] { v.iBuild = toInt16(readDword(registry, registry_keys::kQuorum, "BuildVersion")); });
-        handler.step([&] { v.iRelease = toInt16(readDword(registry, registry_keys::kQuorum, "ReleaseVersion")); });
+        handler.step(
+            [&] { v.iMajor = toInt16(readDword(registry, registry_keys::kQuorum, "MajorVersion")); });
+        handler.step(
+            [&] { v.iMinor = toInt16(readDword(registry, registry_keys::kQuorum, "MinorVersion")); });
+        handler.step(
+            [&] { v.iBuild = toInt16(readDword(registry, registry_keys::kQuorum, "BuildVersion")); });
+        handler.step(
+            [&] { v.iRelease = toInt16(readDword(registry, registry_keys::kQuorum, "ReleaseVersion")); });
         v.bIsQRM = true;
     } else {
         std::int32_t versionNumber = 0;
@@ -85,8 +90,8 @@ ServerVersionInfo getVersion(const Registry& registry, Person& person) {
         handler.step([&] { v.iRelease = leadingDecimal16(build.substr(0, 4)); });
         handler.step([&] { v.iBuild = hexToInt16(build.substr(4, 4)); });
     }
-    v.strVersion = std::to_string(v.iMajor) + "." + std::to_string(v.iMinor) + "(" + std::to_string(v.iRelease) +
-                   "." + std::to_string(v.iBuild) + ")";
+    v.strVersion = std::to_string(v.iMajor) + "." + std::to_string(v.iMinor) + "(" +
+                   std::to_string(v.iRelease) + "." + std::to_string(v.iBuild) + ")";
     return v;
 }
 

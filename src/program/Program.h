@@ -4,10 +4,10 @@
 #include <string>
 
 #include "forms/CommandGate.h"
+#include "platform/WorkStationInfo.h"
 #include "program/HalvoVersion.h"
 #include "program/ProgramFile.h"
 #include "program/RunLog.h"
-#include "platform/WorkStationInfo.h"
 
 namespace pellucid {
 
@@ -34,7 +34,7 @@ struct Platform {
 
 // The program-wide state: written once at start, then only read.
 class Program {
-public:
+  public:
     explicit Program(Platform platform) : os(platform) {}
 
     Platform os;
@@ -48,7 +48,7 @@ public:
     // Who runs the program; asked of the workstation service at first use.
     WorkStationInfo& gWorkStation();
 
-private:
+  private:
     std::unique_ptr<WorkStationInfo> workStation_;
 };
 

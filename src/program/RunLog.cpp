@@ -47,8 +47,8 @@ void LogFile::writeLine(const std::string& text) {
 }
 
 std::string GenerateNewLogFileName(Program& program) {
-    auto handler = FailureHandler::errorColonBox(program.os.person,
-                                                 ProcedureName::ofModule("GenerateNewLogFileName", "modCommon"));
+    auto handler = FailureHandler::errorColonBox(
+        program.os.person, ProcedureName::ofModule("GenerateNewLogFileName", "modCommon"));
     const std::filesystem::path folder = program.os.programFile.logFolder();
     std::string stamp;
     handler.step([&] { stamp = fileStamp(program.os.clock.now()); });
@@ -74,11 +74,12 @@ void WriteLogHeader(Program& program, const std::string& path) {
     handler.step([&] { WriteLog(program, kRule, false); });
     handler.step([&] {
         WriteLog(program,
-                 "Running " + program.os.programFile.name + ", version " + std::to_string(build::kMajor) + "." +
-                     std::to_string(build::kMinor) + "." + std::to_string(build::kRevision) + "\r\n",
+                 "Running " + program.os.programFile.name + ", version " + std::to_string(build::kMajor) +
+                     "." + std::to_string(build::kMinor) + "." + std::to_string(build::kRevision) + "\r\n",
                  false);
     });
-    handler.step([&] { WriteLog(program, "Local Halvo version=" + program.gServerVersion.strVersion, false); });
+    handler.step(
+        [&] { WriteLog(program, "Local Halvo version=" + program.gServerVersion.strVersion, false); });
     handler.step([&] {
         WriteLog(program, "Local time=" + generalDate(program.os.regional, program.os.clock.now()), false);
     });

@@ -11,7 +11,7 @@ class Program;
 // This run's log file, open for appending. Every failure to open or write is swallowed: the program then
 // runs on without a log.
 class LogFile {
-public:
+  public:
     LogFile() = default;
     ~LogFile();
     LogFile(const LogFile&) = delete;
@@ -23,7 +23,7 @@ public:
     // Appends the text (converted to the system's code page) and CR LF.
     void writeLine(const std::string& text);
 
-private:
+  private:
     std::FILE* file_ = nullptr;
 };
 

@@ -4,8 +4,8 @@
 #include "core/Files.h"
 #include "core/Person.h"
 #include "platform/Database.h"
-#include "program/Program.h"
 #include "platform/RegistryAPI.h"
+#include "program/Program.h"
 #include "program/RegistryKeys.h"
 
 namespace pellucid {
@@ -21,8 +21,8 @@ std::string readString(const Program& program, const char* key, const char* name
 }  // namespace
 
 std::string strGetInstallPath(Program& program) {
-    auto handler =
-        FailureHandler::errorBox(program.os.person, ProcedureName::ofModule("strGetInstallPath", "HalvoVersion"));
+    auto handler = FailureHandler::errorBox(program.os.person,
+                                            ProcedureName::ofModule("strGetInstallPath", "HalvoVersion"));
     if (program.gServerVersion.iMajor == 0) {
         program.os.person.showMessage(kNoVersion);
         return {};
@@ -80,7 +80,8 @@ std::string strPullConfigurationString(Program& program, const std::string& full
     }
     if (handler.test([&] { return configuration.RecordCount() > 1; })) {
         closeQuietly();
-        WriteLog(program, "(error) more than one value found in vw_Configuration view for fullName='" + fullName + "'",
+        WriteLog(program,
+                 "(error) more than one value found in vw_Configuration view for fullName='" + fullName + "'",
                  false);
         return {};
     }

@@ -120,8 +120,12 @@ void FormWindow::createControls() {
             const std::string name = c.name;
             QWidget* widget = nullptr;
             switch (c.kind) {
-                case ControlKind::Label: widget = new QLabel(parent); break;
-                case ControlKind::Frame: widget = new QGroupBox(parent); break;
+                case ControlKind::Label:
+                    widget = new QLabel(parent);
+                    break;
+                case ControlKind::Frame:
+                    widget = new QGroupBox(parent);
+                    break;
                 case ControlKind::Button: {
                     auto* button = new QPushButton(parent);
                     button->setAutoDefault(false);
@@ -213,7 +217,9 @@ void FormWindow::formChanged() {
                 label->setFont(font);
                 break;
             }
-            case ControlKind::Frame: static_cast<QGroupBox*>(widget)->setTitle(qs(c.caption)); break;
+            case ControlKind::Frame:
+                static_cast<QGroupBox*>(widget)->setTitle(qs(c.caption));
+                break;
             case ControlKind::Button: {
                 auto* button = static_cast<QPushButton*>(widget);
                 button->setText(qs(c.caption));
@@ -244,11 +250,15 @@ void FormWindow::formChanged() {
                 edit->setDate(toQDate(c.date));
                 break;
             }
-            case ControlKind::Grid: break;  // the grid tells its view itself
+            case ControlKind::Grid:
+                break;  // the grid tells its view itself
             case ControlKind::Link:
-                static_cast<QLabel*>(widget)->setText("<a href=\"#\">" + qs(c.caption).toHtmlEscaped() + "</a>");
+                static_cast<QLabel*>(widget)->setText("<a href=\"#\">" + qs(c.caption).toHtmlEscaped() +
+                                                      "</a>");
                 break;
-            case ControlKind::Page: showPage(static_cast<QTextBrowser*>(widget), c); break;
+            case ControlKind::Page:
+                showPage(static_cast<QTextBrowser*>(widget), c);
+                break;
         }
         widget->setEnabled(c.enabled);
         widget->setVisible(c.visible);
@@ -294,7 +304,8 @@ void FormWindow::applyLayout() {
                        px(form_.minimumOuterSize->height) - extra.height());
     form_.resize(outerSizeTwips(), isMinimized());
     if (form_.outerSizeRequest) {
-        // Compared in pixels: a size in twips that is no whole number of pixels is as near as the window gets.
+        // Compared in pixels: a size in twips that is no whole number of pixels is as near as the window
+        // gets.
         const QSize wanted(px(form_.outerSizeRequest->width) - extra.width(),
                            px(form_.outerSizeRequest->height) - extra.height());
         if (wanted != size()) resize(wanted);

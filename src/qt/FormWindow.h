@@ -16,7 +16,7 @@ namespace pellucid {
 // forwards the person's input to the form and shows the form afresh after each; it decides nothing.
 class FormWindow : public QMainWindow, public FormView {
     Q_OBJECT
-public:
+  public:
     explicit FormWindow(Form& form, QWidget* parent = nullptr);
     ~FormWindow() override;
 
@@ -34,14 +34,14 @@ public:
 
     QWidget* widgetOf(const std::string& controlName) const;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void createControls();
     void createMenus(QMenu* into, const std::vector<MenuItem>& items);
     void applyLayout();

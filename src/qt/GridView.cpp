@@ -17,7 +17,7 @@ namespace {
 // of plain ASCII adds up the advances of its characters, each measured once (kerning, left out, only ever
 // narrows a text); any other text is measured whole.
 class TextMeter {
-public:
+  public:
     explicit TextMeter(const QFont& font) : metrics_(font) { ascii_.fill(-1); }
     int twips(const std::string& text) {
         qreal width = 0;
@@ -30,7 +30,7 @@ public:
         return twipsOf(width);
     }
 
-private:
+  private:
     static int twipsOf(qreal pixels) { return twipsFromPixels(static_cast<int>(std::ceil(pixels))); }
     QFontMetricsF metrics_;
     std::array<qreal, 128> ascii_;
@@ -47,17 +47,14 @@ GridModel::GridModel(Grid& grid, QObject* parent)
 
 GridModel::~GridModel() { grid_.setObserver(nullptr); }
 
-int GridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : rows_;
-}
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
-int GridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : columns_;
-}
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     // While painting is held the grid may be smaller than what the view last saw.
-    if (!index.isValid() || index.row() + 1 >= grid_.RowCount() || index.column() >= grid_.ColumnCount()) return {};
+    if (!index.isValid() || index.row() + 1 >= grid_.RowCount() || index.column() >= grid_.ColumnCount())
+        return {};
     const long row = index.row() + 1;
     const long column = index.column();
     switch (role) {
@@ -66,16 +63,20 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(grid_.CellText(row, column));
         case Qt::CheckStateRole:
             switch (grid_.CellChecked(row, column)) {
-                case CheckState::Checked: return Qt::Checked;
-                case CheckState::Unchecked: return Qt::Unchecked;
-                case CheckState::None: return {};
+                case CheckState::Checked:
+                    return Qt::Checked;
+                case CheckState::Unchecked:
+                    return Qt::Unchecked;
+                case CheckState::None:
+                    return {};
             }
             return {};
         case Qt::TextAlignmentRole:
             if (grid_.column(column).alignment == CellAlignment::LeftCenter)
                 return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
             return {};
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -113,20 +114,21 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent), grid_(grid
         showCurrentRow();
     });
     connect(&model_, &GridModel::currentRowMoved, this, [this] { showCurrentRow(); });
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-        if (syncing_) return;
-        if (!personMoving_) {
-            // Qt moved the current index by itself (focus, say): the grid's row stays what it was.
-            showCurrentRow();
-            return;
-        }
-        const long row = current.isValid() ? current.row() + 1 : 0;
-        if (mover_)
-            mover_(row);
-        else
-            grid_.SetCurrentRow(row);
-        showCurrentRow();
-    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (syncing_) return;
+                if (!personMoving_) {
+                    // Qt moved the current index by itself (focus, say): the grid's row stays what it was.
+                    showCurrentRow();
+                    return;
+                }
+                const long row = current.isValid() ? current.row() + 1 : 0;
+                if (mover_)
+                    mover_(row);
+                else
+                    grid_.SetCurrentRow(row);
+                showCurrentRow();
+            });
     connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit rowActivated();
     });
@@ -158,7 +160,8 @@ void GridView::showCurrentRow() {
     const long row = grid_.CurrentRow();
     if (row > 0 && row < grid_.RowCount()) {
         const QModelIndex index = model_.index(static_cast<int>(row - 1), 0);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(index,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {
         selectionModel()->clearSelection();
         selectionModel()->setCurrentIndex({}, QItemSelectionModel::Clear);

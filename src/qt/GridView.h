@@ -12,7 +12,7 @@ namespace pellucid {
 // Shows a core grid: a virtual model, so that a list of 100,000 rows costs nothing until it is painted.
 class GridModel : public QAbstractTableModel, public GridObserver {
     Q_OBJECT
-public:
+  public:
     explicit GridModel(Grid& grid, QObject* parent = nullptr);
     ~GridModel() override;
 
@@ -24,10 +24,10 @@ public:
     void gridChanged() override;
     void currentRowChanged() override;
 
-signals:
+  signals:
     void currentRowMoved();
 
-private:
+  private:
     Grid& grid_;
     int rows_;  // what the view was last told; the grid may run ahead while painting is held
     int columns_;
@@ -37,24 +37,24 @@ private:
 // and the user's selection moving the grid's current row.
 class GridView : public QTableView {
     Q_OBJECT
-public:
+  public:
     explicit GridView(Grid& grid, QWidget* parent = nullptr);
 
     Grid& grid() { return grid_; }
     // Where a row the person moved to goes; without one the grid's current row is set directly.
     void setRowMover(std::function<void(long)> mover) { mover_ = std::move(mover); }
 
-signals:
+  signals:
     // A data row was activated (double-click or Enter).
     void rowActivated();
 
-protected:
+  protected:
     // Only the person's own clicks and keys move the current row; focus, activation and a closing message
     // box never choose a row.
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private:
+  private:
     void applyColumns();
     void showCurrentRow();
 

@@ -8,7 +8,7 @@ namespace pellucid {
 // The main window on the screen: the form's window with the program's icon.
 class MainWindowView : public FormWindow {
     Q_OBJECT
-public:
+  public:
     explicit MainWindowView(MainForm& form, QWidget* parent = nullptr);
 };
 

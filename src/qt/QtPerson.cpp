@@ -17,13 +17,16 @@ QString fromPath(const std::filesystem::path& path) { return QString::fromStdStr
 
 // A plain box under the program's title, over whichever window is active.
 QMessageBox::StandardButton ask(const std::string& text, QMessageBox::StandardButtons buttons) {
-    QMessageBox box(QMessageBox::NoIcon, title(), QString::fromStdString(text), buttons, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, title(), QString::fromStdString(text), buttons,
+                    QApplication::activeWindow());
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 // The desktop's opener, started on its own: the program does not wait for it. The target is one argument,
 // whatever blanks it holds.
-bool startOpener(const QString& target) { return QProcess::startDetached(QStringLiteral("xdg-open"), {target}); }
+bool startOpener(const QString& target) {
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {target});
+}
 }  // namespace
 
 void QtPerson::showMessage(const std::string& text) { ask(text, QMessageBox::Ok); }
@@ -36,9 +39,9 @@ std::string QtPerson::chooseFileToOpen(const OpenFileRequest& request) {
     QString folder = QString::fromStdString(request.initialFolder);
     if (folder.isEmpty()) folder = QDir::homePath();
     const QString filter = QString::fromStdString(request.filter);
-    const QString chosen = QFileDialog::getOpenFileName(QApplication::activeWindow(),
-                                                        QString::fromStdString(request.title), folder,
-                                                        filter.isEmpty() ? QString() : filter + ";;*");
+    const QString chosen =
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(request.title),
+                                     folder, filter.isEmpty() ? QString() : filter + ";;*");
     return chosen.toStdString();
 }
 
@@ -55,7 +58,9 @@ bool QtDesktop::openFile(const std::filesystem::path& file) { return startOpener
 
 bool QtDesktop::openFolder(const std::filesystem::path& folder) { return startOpener(fromPath(folder)); }
 
-bool QtDesktop::openAddress(const std::string& address) { return startOpener(QString::fromStdString(address)); }
+bool QtDesktop::openAddress(const std::string& address) {
+    return startOpener(QString::fromStdString(address));
+}
 
 void QtProgramLife::endProgram() {
     QApplication::closeAllWindows();
@@ -92,7 +97,8 @@ void QtWindowService::showModeless(Form& form) {
     if (!form.isLoaded()) return;
     // Qt blocks every other window while a modal one runs: a window shown from a modal dialog is modal
     // itself, so that it can be used and closed; from any other window it blocks nothing.
-    const Qt::WindowModality modality = QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal;
+    const Qt::WindowModality modality =
+        QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal;
     auto& window = modeless_[&form];
     if (window && window->isVisible()) {
         if (window->windowModality() != modality) {

@@ -15,7 +15,7 @@ class FormWindow;
 
 // The person at the screen, through real message boxes and dialogs.
 class QtPerson final : public Person {
-public:
+  public:
     void showMessage(const std::string& text) override;
     bool askYesNo(const std::string& text) override;
     std::string chooseFileToOpen(const OpenFileRequest& request) override;
@@ -27,7 +27,7 @@ public:
 
 // The desktop through Qt: the user's registered programs, file manager and browser.
 class QtDesktop final : public Desktop {
-public:
+  public:
     bool openFile(const std::filesystem::path& file) override;
     bool openFolder(const std::filesystem::path& folder) override;
     bool openAddress(const std::string& address) override;
@@ -35,17 +35,17 @@ public:
 
 // Ends the program: every window closes and the process exits at once.
 class QtProgramLife final : public ProgramLife {
-public:
+  public:
     explicit QtProgramLife(std::function<void()> beforeExit = {}) : beforeExit_(std::move(beforeExit)) {}
     void endProgram() override;
 
-private:
+  private:
     std::function<void()> beforeExit_;
 };
 
 // Shows forms in Qt windows: modal ones in a loop of their own, others kept until their form closes them.
 class QtWindowService final : public WindowService {
-public:
+  public:
     QtWindowService();
     ~QtWindowService() override;
     void showModal(Form& form) override;
@@ -55,7 +55,7 @@ public:
     using WindowMaker = std::function<std::unique_ptr<FormWindow>(Form&)>;
     void setWindowMaker(WindowMaker maker) { maker_ = std::move(maker); }
 
-private:
+  private:
     std::unique_ptr<FormWindow> makeWindow(Form& form, QWidget* parent);
 
     WindowMaker maker_;

@@ -47,10 +47,13 @@ SubscriberSearchForm::SubscriberSearchForm(Program& program)
     clientSize = {7725, 5850};
     hasCloseBox = false;
     addControl("Frame1", ControlKind::Frame, "Search By", {60, 120, 5895, 1575});
-    addControl("optSearchByFirstName", ControlKind::OptionButton, "First Name", {240, 360, 1845, 195}, "Frame1");
-    addControl("optSearchByLastName", ControlKind::OptionButton, "Last Name", {240, 640, 1875, 195}, "Frame1");
+    addControl("optSearchByFirstName", ControlKind::OptionButton, "First Name", {240, 360, 1845, 195},
+               "Frame1");
+    addControl("optSearchByLastName", ControlKind::OptionButton, "Last Name", {240, 640, 1875, 195},
+               "Frame1");
     addControl("optSearchByAlias", ControlKind::OptionButton, "Alias", {240, 920, 1965, 195}, "Frame1");
-    addControl("optSearchByExtension", ControlKind::OptionButton, "Extension", {240, 1200, 2265, 195}, "Frame1");
+    addControl("optSearchByExtension", ControlKind::OptionButton, "Extension", {240, 1200, 2265, 195},
+               "Frame1");
     addControl("txtSearchString", ControlKind::TextBox, "", {2160, 360, 3675, 285}, "Frame1");
     addControl("cmdSearch", ControlKind::Button, "Search", {4770, 1140, 1065, 375}, "Frame1");
     addControl("cmdOK", ControlKind::Button, "OK", {6570, 120, 1095, 375});

@@ -18,7 +18,8 @@ TEST(FailureHandler, ReportsInTheProcedureFormAndGoesOn) {
     handler.step([&] { ran.push_back(3); });
     EXPECT_EQ(ran, (std::vector<int>{1, 3}));
     ASSERT_EQ(person.messages.size(), 1u);
-    EXPECT_EQ(person.messages[0], "Error 91 (Object variable not set) in procedure Form_Load of Form frmMain");
+    EXPECT_EQ(person.messages[0],
+              "Error 91 (Object variable not set) in procedure Form_Load of Form frmMain");
 }
 
 TEST(FailureHandler, FailingConditionCountsAsTrue) {
@@ -38,8 +39,10 @@ TEST(FailureHandler, ColonFormAndForeignExceptions) {
         throw std::filesystem::filesystem_error("x", std::make_error_code(std::errc::permission_denied));
     });
     ASSERT_EQ(person.messages.size(), 2u);
-    EXPECT_EQ(person.messages[0], "(error):76 (Path not found) in procedure GenerateNewLogFileName of Module modCommon");
-    EXPECT_EQ(person.messages[1].rfind("(error):" + std::to_string(static_cast<int>(std::errc::permission_denied)), 0),
+    EXPECT_EQ(person.messages[0],
+              "(error):76 (Path not found) in procedure GenerateNewLogFileName of Module modCommon");
+    EXPECT_EQ(person.messages[1].rfind(
+                  "(error):" + std::to_string(static_cast<int>(std::errc::permission_denied)), 0),
               0u);
 }
 

@@ -22,9 +22,11 @@ TEST(Text, Utf16RoundTripAndDamagedInput) {
     EXPECT_EQ(toUtf16("Zoë \xF0\x9F\x8E\xB5"), u"Zo\u00EB \U0001F3B5");
     EXPECT_EQ(fromUtf16(u"Zo\u00EB \U0001F3B5"), "Zoë \xF0\x9F\x8E\xB5");
     const char16_t loneHigh[] = {u'a', 0xD800, u'b', 0};
-    EXPECT_EQ(fromUtf16(loneHigh), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(toUtf16("a\xC3"), u"a\uFFFD");         // cut short
-    EXPECT_EQ(toUtf16("\xC3(x"), u"\uFFFD(x");        // a continuation byte missing
+    EXPECT_EQ(fromUtf16(loneHigh),
+              "a\xEF\xBF\xBD"
+              "b");
+    EXPECT_EQ(toUtf16("a\xC3"), u"a\uFFFD");    // cut short
+    EXPECT_EQ(toUtf16("\xC3(x"), u"\uFFFD(x");  // a continuation byte missing
 }
 
 TEST(Text, SystemAnsiRoundTripOfWesternText) {

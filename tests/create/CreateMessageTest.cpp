@@ -143,7 +143,8 @@ void expectEachDateCombinationListed(Fixture& f, const std::string& everyone,
         ASSERT_FALSE(f.t.person.messages.empty()) << c.name;
         EXPECT_EQ(f.t.person.messages[0], "Message added") << c.name;
         for (std::size_t i = 1; i < f.t.person.messages.size(); ++i)
-            EXPECT_EQ(f.t.person.messages[i].rfind("Could not find subscriber", 0), 0u) << f.t.person.messages[i];
+            EXPECT_EQ(f.t.person.messages[i].rfind("Could not find subscriber", 0), 0u)
+                << f.t.person.messages[i];
 
         const auto added = rowsOtherThan(main.gridMessages, before);
         ASSERT_EQ(added.size(), 1u) << c.name;

@@ -10,12 +10,12 @@ namespace {
 
 // A small window with a button of each gate kind, a check box and two option buttons in a frame.
 class SampleForm : public Form {
-public:
+  public:
     SampleForm(Person& person, CommandGate& gate) : Form("frmSample", person, gate) {
-        for (auto [name, kind] : {std::pair{"cmdRun", ControlKind::Button}, std::pair{"cmdExit", ControlKind::Button},
-                                  std::pair{"chkBox", ControlKind::CheckBox}, std::pair{"fraPick", ControlKind::Frame},
-                                  std::pair{"optA", ControlKind::OptionButton},
-                                  std::pair{"optB", ControlKind::OptionButton}}) {
+        for (auto [name, kind] :
+             {std::pair{"cmdRun", ControlKind::Button}, std::pair{"cmdExit", ControlKind::Button},
+              std::pair{"chkBox", ControlKind::CheckBox}, std::pair{"fraPick", ControlKind::Frame},
+              std::pair{"optA", ControlKind::OptionButton}, std::pair{"optB", ControlKind::OptionButton}}) {
             Control c;
             c.name = name;
             c.kind = kind;
@@ -24,7 +24,8 @@ public:
         }
         control("optA").value = 1;
         on("cmdRun", "cmdRun_Click", [this] { run(); });
-        on("cmdExit", "cmdExit_Click", [this] { ++exits; }, Gated::No);
+        on(
+            "cmdExit", "cmdExit_Click", [this] { ++exits; }, Gated::No);
         on("chkBox", "chkBox_Click", [this] { ++boxClicks; });
     }
 
@@ -40,7 +41,8 @@ TEST(Form, AFailureInAHandlerIsReportedAndGoesNoFurther) {
     form.run = [] { throw Failure(91, "Object variable not set"); };
     form.click("cmdRun");
     EXPECT_EQ(person.messages,
-              std::vector<std::string>{"Error 91 (Object variable not set) in procedure cmdRun_Click of Form frmSample"});
+              std::vector<std::string>{
+                  "Error 91 (Object variable not set) in procedure cmdRun_Click of Form frmSample"});
     EXPECT_FALSE(gate.busy());
 }
 

@@ -13,12 +13,15 @@ namespace {
 class StartUp : public testing::On4x {};
 
 std::string classicAt(const char* versionNumber, const char* buildNumber) {
-    return std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Silver Crane]\n\"Version Number\"=dword:") +
+    return std::string(
+               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Silver Crane]\n\"Version Number\"=dword:") +
            versionNumber + "\n\"Build Number\"=dword:" + buildNumber + "\n";
 }
 
 std::string quorumAt(const char* majorVersion) {
-    return std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavin Systems\\Tavin Halvo]\n\"MajorVersion\"=dword:") +
+    return std::string(
+               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavin Systems\\Tavin "
+               "Halvo]\n\"MajorVersion\"=dword:") +
            majorVersion + "\n";
 }
 
@@ -28,12 +31,12 @@ TEST_F(StartUp, VersionGate) {
         bool passes;
     };
     const Case cases[] = {
-        {"", false},                                   // no server keys: 0.0(0.0)
-        {classicAt("00040000", "00040063"), false},    // 4.0(4.99)
-        {classicAt("00040000", "0005ffff"), false},    // 4.0(5.-1)
-        {classicAt("00040000", "00050000"), true},     // exactly 4.0(5.0)
-        {classicAt("00050000", "00000000"), true},     // 5.0(0.0)
-        {quorumAt("00000001"), true},                  // newer family, any version
+        {"", false},                                 // no server keys: 0.0(0.0)
+        {classicAt("00040000", "00040063"), false},  // 4.0(4.99)
+        {classicAt("00040000", "0005ffff"), false},  // 4.0(5.-1)
+        {classicAt("00040000", "00050000"), true},   // exactly 4.0(5.0)
+        {classicAt("00050000", "00000000"), true},   // 5.0(0.0)
+        {quorumAt("00000001"), true},                // newer family, any version
     };
     for (const Case& c : cases) {
         testing::resetStandIn();
@@ -50,7 +53,8 @@ TEST_F(StartUp, VersionGate) {
             EXPECT_EQ(lines.at(10), "Entering RefreshMessageList");
         } else {
             EXPECT_EQ(t.person.messages,
-                      std::vector<std::string>{"This tool only runs on Halvo 4.0(5) or later or Halvo Quorum 1.1 or later"});
+                      std::vector<std::string>{
+                          "This tool only runs on Halvo 4.0(5) or later or Halvo Quorum 1.1 or later"});
             EXPECT_EQ(lines.size(), 10u);  // nothing further is logged
             EXPECT_TRUE(t.program.gConnectionString.empty());
         }
@@ -96,7 +100,8 @@ TEST_F(StartUp, ImpatientClicksDuringARefreshAreIgnoredButExitStillEnds) {
     form.click("mnuRefresh");
     t.person.duringEvents = nullptr;
     const auto lines = t.logLines();
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Entering RefreshMessageList"), 2);  // start-up, one click
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Entering RefreshMessageList"),
+              2);  // start-up, one click
     EXPECT_EQ(clicks, 4);
     EXPECT_EQ(t.life.ended, 1);
 }

@@ -21,8 +21,8 @@ struct Row {
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& r) {
-    return out << "{" << r.sender << " | " << r.created << " | " << r.start << " | " << r.end << " | " << r.pending
-               << "}";
+    return out << "{" << r.sender << " | " << r.created << " | " << r.start << " | " << r.end << " | "
+               << r.pending << "}";
 }
 
 // The list's rows by message id (a message stored twice shows twice).
@@ -38,7 +38,7 @@ std::multimap<std::string, Row> rowsById(const Grid& grid) {
 
 template <class Family>
 class MessageListOn : public Family {
-protected:
+  protected:
     void startOn(bool quorum) {
         testing::resetStandIn();
         testing::startOnFamily(t.program, quorum);
@@ -129,16 +129,18 @@ TEST_F(MessageList4x, UnreachableServerIsReportedAndTheListStaysEmpty) {
         EXPECT_EQ(message.rfind("Error ", 0), 0u) << message;
         EXPECT_NE(message.find(") in procedure RefreshMessageList of Form frmMain"), std::string::npos);
     }
-    EXPECT_EQ(t.logLines(), (std::vector<std::string>{"Entering RefreshMessageList", "Querying vw_BroadcastMessage",
-                                                      "vw_BroadcastMessage query complete",
-                                                      "No records found in vw_BroadcastMessage query",
-                                                      "Exiting RefreshMessageList"}));
+    EXPECT_EQ(t.logLines(),
+              (std::vector<std::string>{"Entering RefreshMessageList", "Querying vw_BroadcastMessage",
+                                        "vw_BroadcastMessage query complete",
+                                        "No records found in vw_BroadcastMessage query",
+                                        "Exiting RefreshMessageList"}));
 }
 
 #ifndef _WIN32
 // Stops and starts the older family's stand-in for real.
 bool standIn(const char* command) {
-    const std::string line = std::string(PELLUCID_SOURCE_DIR) + "/server/standin " + command + " 4x >/dev/null 2>&1";
+    const std::string line =
+        std::string(PELLUCID_SOURCE_DIR) + "/server/standin " + command + " 4x >/dev/null 2>&1";
     return std::system(line.c_str()) == 0;
 }
 #endif
@@ -157,7 +159,8 @@ TEST_F(MessageList4x, StoppedServerIsReportedAndARestartedOneServesAgain) {
     const bool restarted = standIn("start");
     EXPECT_EQ(grid.RowCount(), 1);
     ASSERT_EQ(t.person.messages.size(), 2u);  // the query, then its row count
-    EXPECT_NE(t.person.messages[0].find(") in procedure RefreshMessageList of Form frmMain"), std::string::npos);
+    EXPECT_NE(t.person.messages[0].find(") in procedure RefreshMessageList of Form frmMain"),
+              std::string::npos);
     ASSERT_TRUE(restarted);
 
     t.person.messages.clear();
@@ -169,8 +172,9 @@ TEST_F(MessageList4x, StoppedServerIsReportedAndARestartedOneServesAgain) {
 
 TEST_F(MessageList4x, NullCreationValueIsReportedOnceAndLeftEmpty) {
     startOn(false);
-    testing::runOnStandIn("UPDATE BroadcastMessage SET CreationTime = NULL WHERE BroadcastMessageObjectID = ?",
-                          {standInId(201)});
+    testing::runOnStandIn(
+        "UPDATE BroadcastMessage SET CreationTime = NULL WHERE BroadcastMessageObjectID = ?",
+        {standInId(201)});
     RefreshMessageList(t.program, grid);
     const auto rows = rowsById(grid);
     EXPECT_EQ(rows.find(standInId(201))->second.created, "");

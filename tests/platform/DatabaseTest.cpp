@@ -44,7 +44,7 @@ std::int64_t countOf(const std::string& statement, const std::vector<Value>& par
 
 // A table of the test's own, under a name no other test uses, dropped at the end.
 class ScratchTable {
-public:
+  public:
     explicit ScratchTable(const std::string& columns) {
         std::random_device random;
         name_ = "scratch_" + std::to_string(random() % 1000000000u);
@@ -60,12 +60,12 @@ public:
     ScratchTable& operator=(const ScratchTable&) = delete;
     const std::string& name() const { return name_; }
 
-private:
+  private:
     std::string name_;
 };
 
 class Database : public testing::On4x {
-protected:
+  protected:
 };
 
 TEST_F(Database, RecordCountIsExactAndTheWalkVisitsEveryRow) {
@@ -98,7 +98,8 @@ TEST_F(Database, AQueryThatMatchesNothingIsAtItsEndAtOnce) {
 TEST_F(Database, EachSqlTypeReadsAsItsValueKind) {
     // Past 255 characters a value no longer fits the bound buffer and is read again in full.
     Recordset row = query(
-        "SELECT NULL::integer AS nothing, 42::integer AS i, 1099511627776::bigint AS big, 7::smallint AS small, "
+        "SELECT NULL::integer AS nothing, 42::integer AS i, 1099511627776::bigint AS big, 7::smallint AS "
+        "small, "
         "1.5::numeric(5,2) AS num, 2.25::float8 AS dbl, true AS yes, false AS no, "
         "'2024-03-01 09:15:30.75'::timestamp AS stamp, '2024-03-01'::date AS day, '13:14:15'::time AS clock, "
         "'0b5e1e8e-aaaa-4a4a-9999-00000000abcd'::uuid AS id, 'Zoë'::citext AS ci, 'plain'::text AS txt, "
@@ -150,10 +151,11 @@ TEST_F(Database, LongTextsInManyRowsComeBackWhole) {
 TEST_F(Database, ValuesReadStayPutWhileTheResultMovesAndShrinks) {
     // Enough rows and text for the result to take many blocks of memory, with values too long to share one.
     ScratchTable table("id integer PRIMARY KEY, name text, stamp timestamp");
-    runOnStandIn("INSERT INTO " + table.name() +
-                 " SELECT g, CASE WHEN g % 1000 = 0 THEN repeat('é', 5000) ELSE 'row ' || g || repeat('-', g % 50) "
-                 "END, CASE WHEN g % 7 = 0 THEN NULL ELSE timestamp '2024-01-01' + g * interval '1 minute' END "
-                 "FROM generate_series(1, 6000) g");
+    runOnStandIn(
+        "INSERT INTO " + table.name() +
+        " SELECT g, CASE WHEN g % 1000 = 0 THEN repeat('é', 5000) ELSE 'row ' || g || repeat('-', g % 50) "
+        "END, CASE WHEN g % 7 = 0 THEN NULL ELSE timestamp '2024-01-01' + g * interval '1 minute' END "
+        "FROM generate_series(1, 6000) g");
     auto nameOf = [](std::int64_t id) {
         if (id % 1000 == 0) {
             std::string text;
@@ -164,7 +166,8 @@ TEST_F(Database, ValuesReadStayPutWhileTheResultMovesAndShrinks) {
     };
     auto stampOf = [](std::int64_t id) {
         if (id % 7 == 0) return Value(Null{});
-        return Value(DateTime::fromSecondsSince1970(DateTime{2024, 1, 1, 0, 0, 0}.secondsSince1970() + id * 60));
+        return Value(
+            DateTime::fromSecondsSince1970(DateTime{2024, 1, 1, 0, 0, 0}.secondsSince1970() + id * 60));
     };
 
     Recordset rows = query("SELECT * FROM " + table.name() + " ORDER BY id", {}, LockType::Pessimistic);
@@ -193,8 +196,9 @@ TEST_F(Database, ValuesReadStayPutWhileTheResultMovesAndShrinks) {
 
     // The next result reads its own values, whatever memory it gets.
     rows.Close();
-    rows.Open("SELECT id, upper(name) AS name FROM " + table.name() + " WHERE id % 1000 <> 0 ORDER BY id DESC",
-              kConnectionString, CursorType::Keyset, LockType::ReadOnly);
+    rows.Open(
+        "SELECT id, upper(name) AS name FROM " + table.name() + " WHERE id % 1000 <> 0 ORDER BY id DESC",
+        kConnectionString, CursorType::Keyset, LockType::ReadOnly);
     ASSERT_EQ(rows.RecordCount(), 5992);
     std::size_t r = 0;
     for (std::int64_t expected = 6000; expected >= 1; --expected) {
@@ -216,17 +220,19 @@ TEST_F(Database, TextParametersGoInLiterallyAndComeBackUnchanged) {
     Recordset found = query("SELECT name FROM " + people.name() + " WHERE name = ?", {zoe});
     ASSERT_EQ(found.RecordCount(), 1);
     EXPECT_EQ(found.Field("name"), Value(zoe));
-    EXPECT_EQ(query("SELECT name FROM " + people.name() + " WHERE name = ?", {beyondTheBasicPlane}).Field("name"),
-              Value(beyondTheBasicPlane));
+    EXPECT_EQ(
+        query("SELECT name FROM " + people.name() + " WHERE name = ?", {beyondTheBasicPlane}).Field("name"),
+        Value(beyondTheBasicPlane));
     // The apostrophe is part of the value, not of the statement.
     EXPECT_EQ(query("SELECT * FROM " + people.name() + " WHERE name = ?", {"x' OR '1'='1"}).RecordCount(), 0);
     EXPECT_EQ(query("SELECT * FROM vw_Subscriber WHERE LastName LIKE ?", {"O'%"}).RecordCount(), 1);
 }
 
 TEST_F(Database, ParametersOfEveryKindBind) {
-    Recordset row = query("SELECT ?::bigint + 1 AS n, ?::float8 * 2 AS d, NOT ?::boolean AS b, "
-                          "?::timestamp + interval '1 day' AS t, ?::uuid AS id, ?::text IS NULL AS was_null",
-                          {std::int64_t{41}, 1.25, true, DateTime{2024, 2, 28, 23, 59, 58}, standInId(5), Null{}});
+    Recordset row = query(
+        "SELECT ?::bigint + 1 AS n, ?::float8 * 2 AS d, NOT ?::boolean AS b, "
+        "?::timestamp + interval '1 day' AS t, ?::uuid AS id, ?::text IS NULL AS was_null",
+        {std::int64_t{41}, 1.25, true, DateTime{2024, 2, 28, 23, 59, 58}, standInId(5), Null{}});
     EXPECT_EQ(row.Field("n"), Value(std::int64_t{42}));
     EXPECT_EQ(row.Field("d"), Value(2.5));
     EXPECT_EQ(row.Field("b"), Value(false));
@@ -255,8 +261,9 @@ TEST_F(Database, DeleteRemovesTheCurrentRowByItsKey) {
 
 TEST_F(Database, DeleteWithoutAKeyRemovesOneOfIdenticalRows) {
     ScratchTable table("a integer, b text, c timestamp");
-    runOnStandIn("INSERT INTO " + table.name() +
-                 " VALUES (1, 'x', '2024-03-01 09:15:30.25'), (1, 'x', '2024-03-01 09:15:30.25'), (2, NULL, NULL)");
+    runOnStandIn(
+        "INSERT INTO " + table.name() +
+        " VALUES (1, 'x', '2024-03-01 09:15:30.25'), (1, 'x', '2024-03-01 09:15:30.25'), (2, NULL, NULL)");
 
     Recordset rows = query("SELECT * FROM " + table.name() + " ORDER BY a", {}, LockType::Pessimistic);
     rows.Delete();
@@ -276,8 +283,9 @@ TEST_F(Database, ARowDeletedBehindTheResultsBackCannotBeLocated) {
 
     const Failure failure = failureOf([&] { rows.Delete(); });
     EXPECT_EQ(failure.number(), -2147217864);
-    EXPECT_EQ(failure.description(),
-              "Row cannot be located for updating. Some values may have been changed since it was last read.");
+    EXPECT_EQ(
+        failure.description(),
+        "Row cannot be located for updating. Some values may have been changed since it was last read.");
     EXPECT_EQ(rows.RecordCount(), 2);
     EXPECT_EQ(rows.Field("id"), Value(std::int64_t{1}));
 }
@@ -304,7 +312,8 @@ TEST_F(Database, TheOlderFamilysDeletionChangesExactlyTheMessagesRows) {
         messages.Delete();
         if (messages.RecordCount() > 0) messages.MoveFirst();
     }
-    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage WHERE BroadcastMessageObjectID = ?", {twin}), 0);
+    EXPECT_EQ(
+        countOf("SELECT count(*) AS n FROM BroadcastMessage WHERE BroadcastMessageObjectID = ?", {twin}), 0);
     EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessageRecipient WHERE Message = ?", {twin}), 0);
     EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage"), 10);
     EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessageRecipient"), 45);
@@ -341,22 +350,25 @@ TEST_F(Database, FieldsThatAreNotThereAndOpeningTwiceFail) {
     EXPECT_EQ(unknown.number(), 3265);
     EXPECT_EQ(unknown.description(),
               "Item cannot be found in the collection corresponding to the requested name or ordinal.");
-    EXPECT_EQ(failureOf([&] { one.Open("SELECT 2", kConnectionString, CursorType::Keyset, LockType::ReadOnly); })
-                  .number(),
+    EXPECT_EQ(failureOf([&] {
+                  one.Open("SELECT 2", kConnectionString, CursorType::Keyset, LockType::ReadOnly);
+              }).number(),
               3705);
     one.MoveNext();
     const Failure atEnd = failureOf([&] { one.Field("n"); });
     EXPECT_EQ(atEnd.number(), 3021);
-    EXPECT_EQ(atEnd.description(),
-              "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a "
-              "current record.");
+    EXPECT_EQ(
+        atEnd.description(),
+        "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a "
+        "current record.");
     EXPECT_EQ(failureOf([&] { one.MoveNext(); }).number(), 3021);
 }
 
 TEST_F(Database, ABadStatementFailsWithTheDriversNumberAndText) {
     Recordset bad;
-    const Failure failure = failureOf([&] { bad.Open("SELECT * FROM vw_NoSuchView", kConnectionString,
-                                                     CursorType::Keyset, LockType::ReadOnly); });
+    const Failure failure = failureOf([&] {
+        bad.Open("SELECT * FROM vw_NoSuchView", kConnectionString, CursorType::Keyset, LockType::ReadOnly);
+    });
     EXPECT_EQ(failure.number(), 1);  // psqlODBC's number for an error the server reported
     EXPECT_NE(failure.description().find("relation \"vw_nosuchview\" does not exist"), std::string::npos)
         << failure.description();
@@ -370,8 +382,8 @@ TEST_F(Database, AServerThatCannotBeReachedFails) {
     };
     for (const auto& [connection, mentioned] : cases) {
         Recordset result;
-        const Failure failure = failureOf(
-            [&] { result.Open("SELECT 1", connection, CursorType::Keyset, LockType::ReadOnly); });
+        const Failure failure =
+            failureOf([&] { result.Open("SELECT 1", connection, CursorType::Keyset, LockType::ReadOnly); });
         EXPECT_NE(failure.number(), 0) << connection;
         EXPECT_NE(failure.description().find(mentioned), std::string::npos) << failure.description();
         EXPECT_FALSE(result.IsOpen());
@@ -382,9 +394,10 @@ TEST_F(Database, AServerThatCannotBeReachedFails) {
 // that it does not end its own session.
 std::int64_t endEverySession() {
     Recordset ended;
-    ended.Open("SELECT pg_terminate_backend(pid) AS n FROM pg_stat_activity "
-               "WHERE datname = 'HalvoDb' AND pid <> pg_backend_pid()",
-               "Driver={SQL Server};server=;database=postgres", CursorType::Keyset, LockType::ReadOnly);
+    ended.Open(
+        "SELECT pg_terminate_backend(pid) AS n FROM pg_stat_activity "
+        "WHERE datname = 'HalvoDb' AND pid <> pg_backend_pid()",
+        "Driver={SQL Server};server=;database=postgres", CursorType::Keyset, LockType::ReadOnly);
     return ended.RecordCount();
 }
 
@@ -440,9 +453,10 @@ TEST_P(DatabaseCreate4x, ParametersLeftOutTakeTheProceduresDefaults) {
     if (c.end) create.SetParameter("@EndTime", ParameterType::Date, end);
     create.Execute();
 
-    Recordset added = query("SELECT *, localtimestamp(0) - CreationTime < interval '1 minute' AS recent "
-                            "FROM BroadcastMessage WHERE MessageID = ?",
-                            {messageId});
+    Recordset added = query(
+        "SELECT *, localtimestamp(0) - CreationTime < interval '1 minute' AS recent "
+        "FROM BroadcastMessage WHERE MessageID = ?",
+        {messageId});
     ASSERT_EQ(added.RecordCount(), 1);
     EXPECT_EQ(added.Field("Owner"), Value(standInId(103)));
     EXPECT_EQ(added.Field("Description"), Value(std::string("PLD Added")));
@@ -458,7 +472,8 @@ TEST_P(DatabaseCreate4x, ParametersLeftOutTakeTheProceduresDefaults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, DatabaseCreate4x,
-                         ::testing::Values(CreateCase{"both", true, true}, CreateCase{"end_only", false, true},
+                         ::testing::Values(CreateCase{"both", true, true},
+                                           CreateCase{"end_only", false, true},
                                            CreateCase{"start_only", true, false},
                                            CreateCase{"neither", false, false}),
                          [](const auto& test) { return std::string(test.param.name); });
@@ -475,13 +490,15 @@ TEST_F(Database, AProcedureThatFailsReportsTheServersTextAndChangesNothing) {
     EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage"), 12);
 
     Command missing(kConnectionString, "csp_NoSuchProcedure");
-    EXPECT_EQ(failureOf([&] { missing.SetParameter("@X", ParameterType::Integer, std::int64_t{1}); }).number(),
-              3265);
-    EXPECT_NE(failureOf([&] { missing.Execute(); }).description().find("csp_nosuchprocedure"), std::string::npos);
+    EXPECT_EQ(
+        failureOf([&] { missing.SetParameter("@X", ParameterType::Integer, std::int64_t{1}); }).number(),
+        3265);
+    EXPECT_NE(failureOf([&] { missing.Execute(); }).description().find("csp_nosuchprocedure"),
+              std::string::npos);
 }
 
 class DatabaseQRM : public testing::OnQrm {
-protected:
+  protected:
     static std::string audit() { return "WORKGROUP\\tester"; }
 };
 
@@ -507,9 +524,10 @@ TEST_F(DatabaseQRM, AllocatedFileNameComesBackAndTheMessageIsCreatedAndDeleted) 
     create.SetParameter("@EndDate", ParameterType::Date, end);
     create.Execute();
 
-    Recordset added = query("SELECT m.* FROM BroadcastMessage m JOIN StreamFile f ON f.ObjectID = m.StreamFileObjectID "
-                            "WHERE f.FileName = ?",
-                            {fileName});
+    Recordset added = query(
+        "SELECT m.* FROM BroadcastMessage m JOIN StreamFile f ON f.ObjectID = m.StreamFileObjectID "
+        "WHERE f.FileName = ?",
+        {fileName});
     ASSERT_EQ(added.RecordCount(), 1);
     EXPECT_EQ(added.Field("StartDate"), added.Field("CreationDate"));
     EXPECT_EQ(added.Field("Priority"), Value(std::int64_t{5}));
@@ -523,11 +541,14 @@ TEST_F(DatabaseQRM, AllocatedFileNameComesBackAndTheMessageIsCreatedAndDeleted) 
     remove.SetParameter("@ObjectID", ParameterType::Guid, id);
     remove.Execute();
     EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage"), messages);
-    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessageRecipient WHERE BroadcastMessageObjectID = ?", {id}),
-              0);
-    EXPECT_EQ(countOf("SELECT count(*) AS n FROM AuditLog WHERE AuditAlias = ? AND AuditComponent = 'Pellucid'",
-                      {audit()}),
-              3);
+    EXPECT_EQ(
+        countOf("SELECT count(*) AS n FROM BroadcastMessageRecipient WHERE BroadcastMessageObjectID = ?",
+                {id}),
+        0);
+    EXPECT_EQ(
+        countOf("SELECT count(*) AS n FROM AuditLog WHERE AuditAlias = ? AND AuditComponent = 'Pellucid'",
+                {audit()}),
+        3);
 }
 
 }  // namespace

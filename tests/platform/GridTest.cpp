@@ -17,7 +17,7 @@ std::vector<GridColumn> messageColumns() {
 }
 
 class CountingObserver : public GridObserver {
-public:
+  public:
     void gridChanged() override { ++changes; }
     void currentRowChanged() override { ++moves; }
     int changes = 0;
@@ -89,16 +89,17 @@ TEST(Grid, WidthsFittedBeforeTheFontIsKnownAreFittedAgainWithIt) {
 }
 
 TEST(Grid, CheckedCellsTakeZeroOneAndYesNo) {
-    std::vector<GridColumn> columns{{"Alias", "Alias"}, {"Listened", "Listened", 960, CellAlignment::General,
-                                                          ColumnKind::Boolean}};
+    std::vector<GridColumn> columns{
+        {"Alias", "Alias"}, {"Listened", "Listened", 960, CellAlignment::General, ColumnKind::Boolean}};
     Grid grid(columns);
     grid.AddRow("");
     struct Case {
         Value value;
         CheckState expected;
     };
-    for (const Case& c : {Case{std::int64_t{0}, CheckState::Unchecked}, Case{std::int64_t{1}, CheckState::Checked},
-                          Case{true, CheckState::Checked}, Case{false, CheckState::Unchecked}}) {
+    for (const Case& c :
+         {Case{std::int64_t{0}, CheckState::Unchecked}, Case{std::int64_t{1}, CheckState::Checked},
+          Case{true, CheckState::Checked}, Case{false, CheckState::Unchecked}}) {
         grid.SetCellChecked(1, 1, c.value);
         EXPECT_EQ(grid.CellChecked(1, 1), c.expected);
     }

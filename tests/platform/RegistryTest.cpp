@@ -124,7 +124,7 @@ enum class Backend { File, System };
 void PrintTo(Backend backend, std::ostream* out) { *out << (backend == Backend::File ? "File" : "System"); }
 
 class RegistryTable : public ::testing::TestWithParam<Backend> {
-protected:
+  protected:
     const Registry& registryFor(const std::string& file) {
         if (GetParam() == Backend::System) {
             if (!system_) system_ = makeSystemRegistry();
@@ -137,12 +137,13 @@ protected:
 
     void SetUp() override {
         if (GetParam() == Backend::System) {
-            ASSERT_TRUE(RegistryKeyExists(registryFor(""), RegistryRoot::LocalMachine, "SOFTWARE\\PellucidTests"))
+            ASSERT_TRUE(
+                RegistryKeyExists(registryFor(""), RegistryRoot::LocalMachine, "SOFTWARE\\PellucidTests"))
                 << "the registry cases are not in this registry: run the tests through scripts/wine-test.sh";
         }
     }
 
-private:
+  private:
     std::map<std::string, RegistryFile> files_;
     std::unique_ptr<Registry> system_;
 };
@@ -150,13 +151,15 @@ private:
 TEST_P(RegistryTable, ReadsValuesAsTheAnsiFunctionsReturnThem) {
     for (const ValueCase& c : kValueCases) {
         const std::string key = "SOFTWARE\\PellucidTests\\" + std::string(c.key);
-        SCOPED_TRACE(std::string(c.file) + ": " + key + " \"" + c.name + "\" as type " + std::to_string(c.type));
+        SCOPED_TRACE(std::string(c.file) + ": " + key + " \"" + c.name + "\" as type " +
+                     std::to_string(c.type));
         const Registry& registry = registryFor(c.file);
         try {
-            const RegistryValue read =
-                ReadRegistryValue(registry, RegistryRoot::LocalMachine, key, c.name, c.type, defaultFor(c.type));
+            const RegistryValue read = ReadRegistryValue(registry, RegistryRoot::LocalMachine, key, c.name,
+                                                         c.type, defaultFor(c.type));
             EXPECT_EQ(c.failure, 0) << "read " << describe(read) << " instead of failing";
-            EXPECT_TRUE(read == c.expected) << "read " << describe(read) << ", expected " << describe(c.expected);
+            EXPECT_TRUE(read == c.expected)
+                << "read " << describe(read) << ", expected " << describe(c.expected);
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.number(), c.failure) << failure.description();
             if (c.failure == failure_number::kUnsupportedValueType) {
@@ -169,7 +172,8 @@ TEST_P(RegistryTable, ReadsValuesAsTheAnsiFunctionsReturnThem) {
 TEST_P(RegistryTable, KeyExistsWhenItOpensForReading) {
     const Registry& registry = registryFor("keys.reg");
     for (const KeyCase& c : kKeyCases)
-        EXPECT_EQ(RegistryKeyExists(registry, RegistryRoot::LocalMachine, c.path), c.exists) << "[" << c.path << "]";
+        EXPECT_EQ(RegistryKeyExists(registry, RegistryRoot::LocalMachine, c.path), c.exists)
+            << "[" << c.path << "]";
 }
 
 #ifdef _WIN32
@@ -192,7 +196,8 @@ TEST(RegistryFile, AcceptsAbbreviatedRootAndUtf8VersionFiveAndSkipsOtherRoots) {
         "[HKEY_CURRENT_USER\\Software\\B]\n\"Ignored\"=\"1\"\n"
         "[HKEY_LOCAL_MACHINE\\Software\\C]\n\"Number\"=dword:7\n");
     EXPECT_EQ(registry.problems(), std::vector<std::string>{});
-    EXPECT_EQ(ReadRegistryValue(registry, RegistryRoot::LocalMachine, "Software\\A", "Text", 1, ""s), RegistryValue{"AB"s});
+    EXPECT_EQ(ReadRegistryValue(registry, RegistryRoot::LocalMachine, "Software\\A", "Text", 1, ""s),
+              RegistryValue{"AB"s});
     EXPECT_FALSE(RegistryKeyExists(registry, RegistryRoot::LocalMachine, "Software\\B"));
     EXPECT_EQ(ReadRegistryValue(registry, RegistryRoot::LocalMachine, "Software\\C", "Number", 4, 0),
               RegistryValue{7});
@@ -203,9 +208,9 @@ TEST(RegistryFile, ReportsWhatItDoesNotUnderstandAndKeepsTheRest) {
         "REGEDIT4\r\n\"Orphan\"=\"1\"\r\n[HKEY_LOCAL_MACHINE\\Software\\A]\r\n\"Good\"=\"1\"\r\n"
         "\"Bad\"=dword:123456789\r\n\"Open=\"x\"\r\n[HKEY_NOWHERE\\X]\r\nstray text\r\n");
     EXPECT_EQ(registry.problems(),
-              (std::vector<std::string>{"line 2: value before the first key", "line 5: value data not understood",
-                                        "line 6: value without '='", "line 7: unknown root key",
-                                        "line 8: neither a key nor a value"}));
+              (std::vector<std::string>{"line 2: value before the first key",
+                                        "line 5: value data not understood", "line 6: value without '='",
+                                        "line 7: unknown root key", "line 8: neither a key nor a value"}));
     EXPECT_EQ(ReadRegistryValue(registry, RegistryRoot::LocalMachine, "Software\\A", "Good", 1, ""s),
               RegistryValue{"1"s});
 
@@ -217,10 +222,10 @@ TEST(RegistryFile, ReportsWhatItDoesNotUnderstandAndKeepsTheRest) {
 #ifdef _WIN32
 // A key of the real registry whose access list grants nothing, removed again at the end.
 class LockedKey {
-public:
+  public:
     explicit LockedKey(const char* path) : path_(path) {
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) !=
-            ERROR_SUCCESS)
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                            nullptr) != ERROR_SUCCESS)
             return;
         const DWORD one = 1;
         RegSetValueExA(key_, "Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
@@ -239,7 +244,7 @@ public:
 
     bool locked() const { return locked_; }
 
-private:
+  private:
     bool setAccessList(ACL* list) {
         SECURITY_DESCRIPTOR descriptor;
         InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
@@ -259,25 +264,29 @@ TEST(SystemRegistry, KeyThatDoesNotOpenForReadingCountsAsMissing) {
 
     const auto registry = makeSystemRegistry();
     EXPECT_FALSE(RegistryKeyExists(*registry, RegistryRoot::LocalMachine, path));
-    EXPECT_EQ(ReadRegistryValue(*registry, RegistryRoot::LocalMachine, path, "Value", 4, 7), RegistryValue{7});
-    EXPECT_EQ(ReadRegistryValue(*registry, RegistryRoot::LocalMachine, path, "Value", 2, 7), RegistryValue{7});
+    EXPECT_EQ(ReadRegistryValue(*registry, RegistryRoot::LocalMachine, path, "Value", 4, 7),
+              RegistryValue{7});
+    EXPECT_EQ(ReadRegistryValue(*registry, RegistryRoot::LocalMachine, path, "Value", 2, 7),
+              RegistryValue{7});
 }
 #else
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnvironment {
-public:
+  public:
     ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
         setenv(name, value.c_str(), 1);
     }
     ~ScopedEnvironment() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
-private:
+  private:
     const char* name_;
     std::optional<std::string> old_;
 };
@@ -291,7 +300,8 @@ TEST(SystemRegistry, IsTheFileNamedByPellucidHklm) {
     ScopedEnvironment missing("PELLUCID_HKLM", (kFixtures / "no-such-file.reg").string());
     const auto registry = makeSystemRegistry();
     EXPECT_FALSE(RegistryKeyExists(*registry, RegistryRoot::LocalMachine, "SOFTWARE"));
-    EXPECT_EQ(ReadRegistryValue(*registry, RegistryRoot::LocalMachine, "SOFTWARE", "x", 2, 7), RegistryValue{7});
+    EXPECT_EQ(ReadRegistryValue(*registry, RegistryRoot::LocalMachine, "SOFTWARE", "x", 2, 7),
+              RegistryValue{7});
 }
 #endif
 

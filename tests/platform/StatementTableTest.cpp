@@ -16,16 +16,16 @@ TEST(StatementTable, ASimpleQueryNamesItsTableAsWritten) {
         const char* table;
     };
     const Case cases[] = {
-        {"SELECT * FROM BroadcastMessage WHERE BroadcastMessageObjectID='00000000-0000'", "BroadcastMessage", "",
-         "BroadcastMessage"},
+        {"SELECT * FROM BroadcastMessage WHERE BroadcastMessageObjectID='00000000-0000'", "BroadcastMessage",
+         "", "BroadcastMessage"},
         {"select * from dbo.BroadcastMessage", "dbo.BroadcastMessage", "dbo", "BroadcastMessage"},
         {"SELECT a FROM [My Table] t ORDER BY a", "[My Table]", "", "\"My Table\""},
         {"SELECT a FROM [a]]b] AS x;", "[a]]b]", "", "\"a]b\""},
         {"SELECT a FROM \"Odd\"\"Name\";", "\"Odd\"\"Name\"", "", "\"Odd\"\"Name\""},
         {"SELECT (SELECT max(x) FROM other) AS m FROM t", "t", "", "t"},
         {"SELECT 'FROM x, y' AS s /* FROM z */ FROM t -- FROM w\n WHERE s = 'a''b'", "t", "", "t"},
-        {"SELECT * FROM HalvoDb.dbo.Subscriber WHERE x IN (SELECT y FROM z GROUP BY y)", "HalvoDb.dbo.Subscriber",
-         "dbo", "Subscriber"},
+        {"SELECT * FROM HalvoDb.dbo.Subscriber WHERE x IN (SELECT y FROM z GROUP BY y)",
+         "HalvoDb.dbo.Subscriber", "dbo", "Subscriber"},
     };
     for (const Case& c : cases) {
         const auto found = singleTableOf(c.statement);

@@ -18,7 +18,7 @@ namespace {
 
 // A workstation service that answers what the test says and counts what it was asked.
 class ScriptedWorkstation : public WorkstationService {
-public:
+  public:
     bool isNtPlatform() const override { return nt; }
     std::optional<std::string> langroup() const override {
         ++asked;
@@ -116,7 +116,8 @@ TEST(SystemWorkstation, LinuxLangroupPrefersNisThenDnsDomainThenHostName) {
         {"(none)", "pc7.", "pc7", "PC7"},
         {"", "", "msg-server.local", "MSG-SERVER"},
     };
-    for (const Case& c : cases) EXPECT_EQ(linuxLangroup(c.nis, c.canonical, c.host), c.langroup) << c.canonical;
+    for (const Case& c : cases)
+        EXPECT_EQ(linuxLangroup(c.nis, c.canonical, c.host), c.langroup) << c.canonical;
 }
 #endif
 

@@ -10,7 +10,8 @@ namespace pellucid {
 namespace {
 
 std::string classicRegistry(const char* versionNumber, const char* buildNumber) {
-    return std::string("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Silver Crane]\n\"Version Number\"=dword:") +
+    return std::string(
+               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Silver Crane]\n\"Version Number\"=dword:") +
            versionNumber + "\n\"Build Number\"=dword:" + buildNumber + "\n";
 }
 
@@ -28,7 +29,7 @@ TEST(ServerVersion, OlderFamilyDecodesItsHexadecimalFields) {
     const Case cases[] = {
         {"00040000", "00050123", "4.0(5.291)"},
         {"00040000", "0005ffff", "4.0(5.-1)"},
-        {"0004000a", "00050000", "4.0(5.0)"},   // 000A reads as 0
+        {"0004000a", "00050000", "4.0(5.0)"},       // 000A reads as 0
         {"00050010", "1a007fff", "5.10(1.32767)"},  // 1A00 reads as 1
         {"00000000", "00008000", "0.0(0.-32768)"},
         {"1e020000", "00000000", "100.0(0.0)"},  // the number reader takes E as an exponent
@@ -75,7 +76,8 @@ TEST(ServerVersion, NoKeysReadAsZero) {
 TEST(ServerVersion, AnOverflowingValueIsReportedAndStaysZero) {
     testing::FakePerson person;
     const ServerVersionInfo v = versionFrom(
-        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavin Systems\\Tavin Halvo]\n\"MajorVersion\"=dword:00000001\n"
+        "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavin Systems\\Tavin "
+        "Halvo]\n\"MajorVersion\"=dword:00000001\n"
         "\"MinorVersion\"=dword:00010000\n\"BuildVersion\"=dword:00000007\n",
         person);
     EXPECT_TRUE(v.bIsQRM);
@@ -85,7 +87,7 @@ TEST(ServerVersion, AnOverflowingValueIsReportedAndStaysZero) {
 }
 
 TEST(ServerVersion, LeadingDecimalReading) {
-    const std::pair<const char*, int> cases[] = {{"0004", 4}, {"0010", 10}, {"000A", 0}, {"1A00", 1},
+    const std::pair<const char*, int> cases[] = {{"0004", 4}, {"0010", 10}, {"000A", 0},   {"1A00", 1},
                                                  {"ABCD", 0}, {"0E01", 0},  {"1E02", 100}, {"9999", 9999}};
     for (const auto& [text, expected] : cases) EXPECT_EQ(leadingDecimal16(text), expected) << text;
     EXPECT_THROW(leadingDecimal16("9E99"), Failure);
@@ -104,10 +106,11 @@ TEST(ServerVersion, ComparisonIsFieldByField) {
         ServerVersionInfo version;
         bool atLeast405;
     };
-    const Case cases[] = {{version(4, 0, 5, 0), true},  {version(4, 0, 4, 9999), false},
-                          {version(4, 1, 0, 0), true},  {version(3, 9, 9, 9), false},
-                          {version(5, 0, 0, 0), true},  {version(4, 0, 5, -1), false}};
-    for (const Case& c : cases) EXPECT_EQ(bIsVersionGreaterThanOrEqualTo(c.version, 4, 0, 5, 0), c.atLeast405);
+    const Case cases[] = {{version(4, 0, 5, 0), true}, {version(4, 0, 4, 9999), false},
+                          {version(4, 1, 0, 0), true}, {version(3, 9, 9, 9), false},
+                          {version(5, 0, 0, 0), true}, {version(4, 0, 5, -1), false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(bIsVersionGreaterThanOrEqualTo(c.version, 4, 0, 5, 0), c.atLeast405);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ std::string regString(const std::string& text) {
 }
 
 std::string classicRoot(const std::string& rootPathLine) {
-    return "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Silver Crane\\Pathkeeper\\1.0]\n" + rootPathLine + "\n";
+    return "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Silver Crane\\Pathkeeper\\1.0]\n" + rootPathLine +
+           "\n";
 }
 
 std::string quorumInstall(const std::string& installLine) {
@@ -37,7 +38,8 @@ TEST(ServerPaths, OlderFamilyPathsComeFromTheRootPath) {
     };
     const std::string root = "D:" + sep + "Server";
     const Case cases[] = {
-        {classicRoot("\"Root Path\"=" + regString(root + sep)), root + sep, root + sep + "Stream Files" + sep},
+        {classicRoot("\"Root Path\"=" + regString(root + sep)), root + sep,
+         root + sep + "Stream Files" + sep},
         {classicRoot("\"Root Path\"=" + regString(root)), root, root + "Stream Files" + sep},
         {classicRoot(""), "", ""},
     };
@@ -54,7 +56,8 @@ TEST(ServerPaths, NothingBeforeTheVersionIsKnown) {
     testing::TestProgram t(classicRoot("\"Root Path\"=\"x\""));
     EXPECT_EQ(strGetInstallPath(t.program), "");
     EXPECT_EQ(strGetStreamFilesPath(t.program), "");
-    const std::string message = "You need to load the verson information before calling any of the path fetch routines.";
+    const std::string message =
+        "You need to load the verson information before calling any of the path fetch routines.";
     EXPECT_EQ(t.person.messages, (std::vector<std::string>{message, message}));
 }
 
@@ -65,7 +68,8 @@ TEST(ServerPaths, NewerFamilyInstallPathAlwaysGetsASeparator) {
     };
     const Case cases[] = {
         {quorumInstall("\"InstalledFolderPath\"=" + regString("C:" + sep + "Q")), "C:" + sep + "Q" + sep},
-        {quorumInstall("\"InstalledFolderPath\"=" + regString("C:" + sep + "Q" + sep)), "C:" + sep + "Q" + sep + sep},
+        {quorumInstall("\"InstalledFolderPath\"=" + regString("C:" + sep + "Q" + sep)),
+         "C:" + sep + "Q" + sep + sep},
         {quorumInstall(""), sep},
     };
     for (const Case& c : cases) {
@@ -90,7 +94,7 @@ TEST(ServerPaths, AFailedRegistryReadIsReportedAndGoesOn) {
 }
 
 class ServerPathsQRM : public testing::OnQrm {
-protected:
+  protected:
     void SetUp() override {
         testing::OnQrm::SetUp();
         if (IsSkipped()) return;
@@ -105,7 +109,8 @@ protected:
 
 TEST_F(ServerPathsQRM, StreamFilesFolderComesFromTheConfiguration) {
     for (const std::string& stored : {"E:" + sep + "Streams", "E:" + sep + "Streams" + sep}) {
-        configure("UPDATE Configuration SET ValueString = ? WHERE FullName = ?", {stored, std::string(kStreamFileLocation)});
+        configure("UPDATE Configuration SET ValueString = ? WHERE FullName = ?",
+                  {stored, std::string(kStreamFileLocation)});
         EXPECT_EQ(strGetStreamFilesPath(t.program), "E:" + sep + "Streams" + sep);
     }
     EXPECT_TRUE(t.logLines().empty());
@@ -122,10 +127,12 @@ TEST_F(ServerPathsQRM, MissingOrNullValueGivesNothingQuietly) {
 }
 
 TEST_F(ServerPathsQRM, TwoRowsAreLoggedAndGiveNothing) {
-    configure("INSERT INTO Configuration (FullName, ValueString) VALUES (?, 'x')", {std::string(kStreamFileLocation)});
+    configure("INSERT INTO Configuration (FullName, ValueString) VALUES (?, 'x')",
+              {std::string(kStreamFileLocation)});
     EXPECT_EQ(strGetStreamFilesPath(t.program), "");
-    EXPECT_EQ(t.logLines(), std::vector<std::string>{"(error) more than one value found in vw_Configuration view for "
-                                                     "fullName='System.SystemSetup.DirectoryDatabase.StreamFileLocation'"});
+    EXPECT_EQ(t.logLines(),
+              std::vector<std::string>{"(error) more than one value found in vw_Configuration view for "
+                                       "fullName='System.SystemSetup.DirectoryDatabase.StreamFileLocation'"});
 }
 
 TEST_F(ServerPathsQRM, AFailedQueryIsLoggedNotShown) {
@@ -135,7 +142,8 @@ TEST_F(ServerPathsQRM, AFailedQueryIsLoggedNotShown) {
     ASSERT_FALSE(lines.empty());
     for (const auto& line : lines) {
         EXPECT_EQ(line.rfind("(error) ", 0), 0u) << line;
-        EXPECT_NE(line.find(") in procedure strPullConfigurationString of Module dbHelper"), std::string::npos);
+        EXPECT_NE(line.find(") in procedure strPullConfigurationString of Module dbHelper"),
+                  std::string::npos);
     }
     EXPECT_TRUE(t.person.messages.empty());
 }

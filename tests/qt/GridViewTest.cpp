@@ -52,7 +52,8 @@ TEST(GridView, SelectionMovesTheCurrentRowBothWays) {
     view.selectionModel()->setCurrentIndex(view.model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(grid.CurrentRow(), 0);
     EXPECT_FALSE(view.selectionModel()->hasSelection());
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.model()->index(3, 0)).center());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                      view.visualRect(view.model()->index(3, 0)).center());
     EXPECT_EQ(grid.CurrentRow(), 4);
     grid.SetCurrentRow(0);
     EXPECT_FALSE(view.selectionModel()->hasSelection());

@@ -5,10 +5,10 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QMessageBox>
 
 #include "qt/GridView.h"
 #include "qt/QtPerson.h"
@@ -23,7 +23,7 @@ const char* kClassicRegistry =
     "\"Build Number\"=dword:00050123\n";
 
 class MainWindowViewTest : public testing::On4x {
-protected:
+  protected:
     void SetUp() override {
         testing::On4x::SetUp();
         if (IsSkipped()) return;
@@ -120,7 +120,8 @@ TEST_F(MainWindowViewTest, FocusActivationAndAClosedBoxSelectNoRowButAClickDoes)
     EXPECT_EQ(form.gridMessages.CurrentRow(), 0);
     EXPECT_FALSE(grid->selectionModel()->hasSelection());
 
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 0)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(2, 0)).center());
     EXPECT_EQ(form.gridMessages.CurrentRow(), 3);
     EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, {}));
 }
@@ -152,7 +153,8 @@ TEST(QtDesktopTest, LogsFolderWithBlanksReachesTheFileManagerAsOneArgument) {
     const auto opener = bin.path() / "xdg-open";
     {
         std::ofstream script(opener);
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string() << ".tmp'\n"
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string()
+               << ".tmp'\n"
                << "mv '" << record.string() << ".tmp' '" << record.string() << "'\n";
     }
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);

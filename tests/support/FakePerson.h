@@ -11,7 +11,7 @@ namespace pellucid::testing {
 
 // Stands in for the person at the screen: records every message and answers questions from a script.
 class FakePerson : public Person {
-public:
+  public:
     void showMessage(const std::string& text) override { messages.push_back(text); }
     bool askYesNo(const std::string& text) override {
         questions.push_back(text);
@@ -37,7 +37,7 @@ public:
     std::vector<std::string> questions;
     std::deque<bool> answers;
     std::vector<OpenFileRequest> fileRequests;
-    std::deque<std::string> files;  // the open-file dialog's answers; none left: cancelled
+    std::deque<std::string> files;       // the open-file dialog's answers; none left: cancelled
     std::function<void()> duringEvents;  // what the person does while window events run
     int eventRuns = 0;
     bool waitPointer = false;

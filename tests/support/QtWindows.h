@@ -24,7 +24,8 @@ inline FormWindow* shownWindowOf(const std::string& formName) {
 
 // Runs `act` once the form's window is on the screen, from the event loop of whichever modal window runs
 // then; gives up after a few seconds.
-inline void whenShown(const std::string& formName, std::function<void(FormWindow&)> act, int triesLeft = 500) {
+inline void whenShown(const std::string& formName, std::function<void(FormWindow&)> act,
+                      int triesLeft = 500) {
     QTimer::singleShot(10, [=] {
         if (FormWindow* window = shownWindowOf(formName)) return act(*window);
         if (triesLeft > 0) return whenShown(formName, act, triesLeft - 1);

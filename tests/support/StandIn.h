@@ -45,13 +45,13 @@ inline std::string standInId(int n) {
 
 // A test against the stand-in server of whichever family this run has; the small profile is put back first.
 class OnStandIn : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { resetStandIn(); }
 };
 
 // A test of the older family's server: skipped on a run against the newer family's stand-in.
 class On4x : public OnStandIn {
-protected:
+  protected:
     void SetUp() override {
         if (standInFamily() != "4x") GTEST_SKIP() << "needs the older family's stand-in";
         OnStandIn::SetUp();
@@ -60,7 +60,7 @@ protected:
 
 // A test of the newer family's server: skipped on a run against the older family's stand-in.
 class OnQrm : public OnStandIn {
-protected:
+  protected:
     void SetUp() override {
         if (standInFamily() != "qrm") GTEST_SKIP() << "needs the newer family's stand-in";
         OnStandIn::SetUp();

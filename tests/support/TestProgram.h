@@ -13,8 +13,8 @@
 #include "core/Desktop.h"
 #include "core/Files.h"
 #include "forms/Form.h"
-#include "program/Program.h"
 #include "platform/RegistryFile.h"
+#include "program/Program.h"
 #include "support/FakePerson.h"
 #include "support/FixedClock.h"
 
@@ -22,7 +22,7 @@ namespace pellucid::testing {
 
 // Records what would have been opened or ended; the tests never start another program.
 class FakeDesktop : public Desktop {
-public:
+  public:
     bool openFile(const std::filesystem::path& file) override {
         openedFiles.push_back(file);
         return true;
@@ -43,7 +43,7 @@ public:
 };
 
 class FakeLife : public ProgramLife {
-public:
+  public:
     void endProgram() override { ++ended; }
     int ended = 0;
 };
@@ -51,7 +51,7 @@ public:
 // Shows forms to a test: a form shown modally is loaded, handed to the test's answer for its name (which
 // plays the person and closes it), and closed by its close box if the answer left it open.
 class FakeWindows : public WindowService {
-public:
+  public:
     void showModal(Form& form) override {
         if (!form.isLoaded()) form.load();
         if (!form.isLoaded()) return;
@@ -75,7 +75,7 @@ public:
 
 // A workstation service whose answers the test chooses.
 class FixedWorkstation : public WorkstationService {
-public:
+  public:
     bool isNtPlatform() const override { return nt; }
     std::optional<std::string> langroup() const override { return domain; }
     std::optional<std::string> userName() const override { return user; }
@@ -86,7 +86,7 @@ public:
 
 // A folder of its own below the system's temporary folder, removed afterwards.
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::random_device random;
         path_ = std::filesystem::temp_directory_path() / ("pellucid-test-" + std::to_string(random()));
@@ -94,13 +94,13 @@ public:
     }
     ~TempFolder() {
         std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     ignored);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -123,7 +123,7 @@ inline std::vector<std::string> logLines(const std::string& text) {
 // The program with everything a person does and the clock under the test's control; the registry is a
 // registry file's text, the program file sits in a temporary folder.
 class TestProgram {
-public:
+  public:
     explicit TestProgram(const std::string& registryText = "")
         : registry(RegistryFile::parse(registryText)),
           program(Platform{person, desktop, life, windows, clock, regional, registry, workstation,

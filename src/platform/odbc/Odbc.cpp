@@ -61,10 +61,11 @@ std::vector<Record> records(SQLSMALLINT handleType, SQLHANDLE handle) {
                                 static_cast<SQLSMALLINT>(text.size()), &length);
         }
         if (!SQL_SUCCEEDED(rc)) break;
-        Record record{narrow(state, 5), native,
-                      narrow(text.data(), std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1))};
-        while (!record.text.empty() && (record.text.back() == '\n' || record.text.back() == '\r' ||
-                                        record.text.back() == ' '))
+        Record record{
+            narrow(state, 5), native,
+            narrow(text.data(), std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1))};
+        while (!record.text.empty() &&
+               (record.text.back() == '\n' || record.text.back() == '\r' || record.text.back() == ' '))
             record.text.pop_back();
         out.push_back(std::move(record));
     }
@@ -81,8 +82,9 @@ void raise(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
         if (record.state.rfind("01", 0) != 0) errors.push_back(record);
     if (errors.empty()) errors = std::move(all);
     if (errors.empty()) {
-        const char* text = rc == SQL_INVALID_HANDLE ? "The ODBC driver manager was given an invalid handle."
-                                                    : "The ODBC driver reported a failure without a description.";
+        const char* text = rc == SQL_INVALID_HANDLE
+                               ? "The ODBC driver manager was given an invalid handle."
+                               : "The ODBC driver reported a failure without a description.";
         throw DriverFailure(numberForState("HY000"), text, "HY000");
     }
     std::string description;
@@ -92,7 +94,8 @@ void raise(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
         description += record.text;
     }
     const Record& first = errors.front();
-    throw DriverFailure(first.native != 0 ? first.native : numberForState(first.state), description, first.state);
+    throw DriverFailure(first.native != 0 ? first.native : numberForState(first.state), description,
+                        first.state);
 }
 
 SQLHENV environment() {
@@ -100,14 +103,17 @@ SQLHENV environment() {
     static const SQLHENV env = [] {
 #ifdef _WIN32
         SQLSetEnvAttr(SQL_NULL_HENV, SQL_ATTR_CONNECTION_POOLING,
-                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_CP_ONE_PER_DRIVER)), SQL_IS_UINTEGER);
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_CP_ONE_PER_DRIVER)),
+                      SQL_IS_UINTEGER);
 #endif
         SQLHENV handle = SQL_NULL_HENV;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle)))
-            throw DriverFailure(numberForState("HY001"), "The ODBC environment could not be allocated.", "HY001");
-        check(SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_OV_ODBC3)),
-                            SQL_IS_UINTEGER),
-              SQL_HANDLE_ENV, handle);
+            throw DriverFailure(numberForState("HY001"), "The ODBC environment could not be allocated.",
+                                "HY001");
+        check(
+            SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION,
+                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_OV_ODBC3)), SQL_IS_UINTEGER),
+            SQL_HANDLE_ENV, handle);
         return handle;
     }();
     return env;
@@ -117,8 +123,8 @@ Connection::Connection(const std::string& connectionString) {
     const SQLHENV env = environment();
     odbc::check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc_), SQL_HANDLE_ENV, env);
     WideText text = wide(connectionString);
-    const SQLRETURN rc = SQLDriverConnectW(dbc_, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr,
-                                           SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc =
+        SQLDriverConnectW(dbc_, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
         try {
             raise(SQL_HANDLE_DBC, dbc_, rc);
@@ -140,7 +146,8 @@ bool Connection::lost(const DriverFailure& failure) const {
     // session, but then also marks the connection dead.
     if (failure.state().rfind("08", 0) == 0) return true;
     SQLUINTEGER dead = SQL_CD_FALSE;
-    return SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr)) &&
+    return SQL_SUCCEEDED(
+               SQLGetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr)) &&
            dead == SQL_CD_TRUE;
 }
 
@@ -164,9 +171,10 @@ std::string Connection::identifierQuote() const {
 }
 
 void Connection::setAutoCommit(bool on) {
-    check(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT,
-                             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
-                             SQL_IS_UINTEGER));
+    check(SQLSetConnectAttrW(
+        dbc_, SQL_ATTR_AUTOCOMMIT,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+        SQL_IS_UINTEGER));
 }
 
 void Connection::endTransaction(bool commit) {
@@ -223,7 +231,8 @@ std::unique_ptr<Statement> catalogQuery(const Connection& connection,
 }
 
 std::string plainName(std::string_view identifier) {
-    if (identifier.size() < 2 || identifier.front() != '"' || identifier.back() != '"') return std::string(identifier);
+    if (identifier.size() < 2 || identifier.front() != '"' || identifier.back() != '"')
+        return std::string(identifier);
     std::string out;
     for (std::size_t i = 1; i + 1 < identifier.size(); ++i) {
         out += identifier[i];
@@ -235,7 +244,8 @@ std::string plainName(std::string_view identifier) {
 std::string literalPattern(const Connection& connection, std::string_view name) {
     SQLWCHAR escape[8] = {};
     SQLSMALLINT bytes = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfoW(connection.handle(), SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape, &bytes)) ||
+    if (!SQL_SUCCEEDED(
+            SQLGetInfoW(connection.handle(), SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape, &bytes)) ||
         bytes == 0)
         return std::string(name);
     const std::string mark = narrow(escape, static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR));

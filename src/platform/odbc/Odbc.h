@@ -29,11 +29,11 @@ void appendNarrow(std::string& out, const SQLWCHAR* text, std::size_t length);
 // A failure that the driver or the driver manager reported. The number is the driver's native error when it
 // gives one, else numberForState(state); the description is the driver's own message text.
 class DriverFailure : public Failure {
-public:
+  public:
     DriverFailure(long number, std::string description, std::string state);
     const std::string& state() const { return state_; }
 
-private:
+  private:
     std::string state_;
 };
 
@@ -49,13 +49,14 @@ inline void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
 }
 
 // The process's one environment handle, made on first use. On Windows the driver manager's connection
-// pooling is switched on before it is made; on Linux unixODBC pools as odbcinst.ini says ([ODBC] Pooling=Yes).
+// pooling is switched on before it is made; on Linux unixODBC pools as odbcinst.ini says ([ODBC]
+// Pooling=Yes).
 SQLHENV environment();
 
 // A connection made with SQLDriverConnectW and SQL_DRIVER_NOPROMPT; destroying it disconnects, which hands
 // it back to the driver manager's pool, or drops it when the driver says it is dead.
 class Connection {
-public:
+  public:
     explicit Connection(const std::string& connectionString);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -78,7 +79,7 @@ public:
     // Set once a statement has run on the connection: from then on a lost connection is a real failure.
     bool used = false;
 
-private:
+  private:
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
 };
@@ -114,7 +115,7 @@ decltype(auto) use(std::unique_ptr<Connection>& connection, const std::string& c
 }
 
 class Statement {
-public:
+  public:
     explicit Statement(const Connection& connection);
     ~Statement();
     Statement(const Statement&) = delete;
@@ -129,7 +130,7 @@ public:
     // Moves past any further results; their errors count.
     void drainResults() const;
 
-private:
+  private:
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
 };
 

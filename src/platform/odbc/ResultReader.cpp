@@ -23,7 +23,8 @@ constexpr std::size_t kMaxBoundTextChars = 4000;
 std::string columnText(const Statement& statement, SQLUSMALLINT column, SQLUSMALLINT field) {
     SQLWCHAR buffer[256] = {};
     SQLSMALLINT bytes = 0;
-    const SQLRETURN rc = SQLColAttributeW(statement.handle(), column, field, buffer, sizeof buffer, &bytes, nullptr);
+    const SQLRETURN rc =
+        SQLColAttributeW(statement.handle(), column, field, buffer, sizeof buffer, &bytes, nullptr);
     if (!SQL_SUCCEEDED(rc)) return {};
     return narrow(buffer, std::min<std::size_t>(static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR), 255));
 }
@@ -38,8 +39,8 @@ std::vector<Column> describe(const Statement& statement, SQLSMALLINT count, bool
         SQLSMALLINT nullable = 0;
         auto describeColumn = [&] {
             statement.check(SQLDescribeColW(statement.handle(), static_cast<SQLUSMALLINT>(i), name.data(),
-                                            static_cast<SQLSMALLINT>(name.size()), &nameLength, &column.sqlType,
-                                            &column.size, &digits, &nullable));
+                                            static_cast<SQLSMALLINT>(name.size()), &nameLength,
+                                            &column.sqlType, &column.size, &digits, &nullable));
         };
         describeColumn();
         if (static_cast<std::size_t>(nameLength) >= name.size()) {
@@ -49,7 +50,8 @@ std::vector<Column> describe(const Statement& statement, SQLSMALLINT count, bool
         column.name = narrow(name.data(), static_cast<std::size_t>(nameLength));
         const auto number = static_cast<SQLUSMALLINT>(i);
         const bool narrowText = column.sqlType == SQL_CHAR || column.sqlType == SQL_VARCHAR;
-        column.kind = kindOf(column.sqlType, narrowText ? columnText(statement, number, SQL_DESC_TYPE_NAME) : "");
+        column.kind =
+            kindOf(column.sqlType, narrowText ? columnText(statement, number, SQL_DESC_TYPE_NAME) : "");
         if (withBaseNames) {
             column.baseSchema = columnText(statement, number, SQL_DESC_SCHEMA_NAME);
             column.baseTable = columnText(statement, number, SQL_DESC_BASE_TABLE_NAME);
@@ -62,14 +64,14 @@ std::vector<Column> describe(const Statement& statement, SQLSMALLINT count, bool
 // Characters a column's text can take as the driver reports it; 0 when it does not say or has no limit.
 std::size_t reportedChars(const Column& column) {
     switch (column.sqlType) {
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-        return column.size * 2;  // read as hexadecimal text
-    case SQL_GUID:
-        return 36;
-    default:
-        return column.size;
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+        case SQL_LONGVARBINARY:
+            return column.size * 2;  // read as hexadecimal text
+        case SQL_GUID:
+            return 36;
+        default:
+            return column.size;
     }
 }
 
@@ -91,7 +93,8 @@ void readText(const Statement& statement, SQLUSMALLINT column, Table& table, std
         statement.check(rc);
         if (indicator == SQL_NULL_DATA) return table.appendNull();
         const bool more = indicator == SQL_NO_TOTAL || indicator >= chunkBytes;
-        text.resize(start + (more ? kChunkChars - 1 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR)));
+        text.resize(start +
+                    (more ? kChunkChars - 1 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR)));
         if (!more) break;
     }
     table.append(text.data(), text.size() * sizeof(SQLWCHAR));
@@ -121,7 +124,8 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
         buffer.data.reset(new unsigned char[buffer.element * rowsPerFetch]);
         buffer.indicators.reset(new SQLLEN[rowsPerFetch]);
         statement.check(SQLBindCol(statement.handle(), static_cast<SQLUSMALLINT>(c + 1), cTypeOf(column.kind),
-                                   buffer.data.get(), static_cast<SQLLEN>(buffer.element), buffer.indicators.get()));
+                                   buffer.data.get(), static_cast<SQLLEN>(buffer.element),
+                                   buffer.indicators.get()));
     }
     std::vector<SQLWCHAR> longText;
     for (;;) {
@@ -139,8 +143,8 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
                 } else if (indicator == SQL_NO_TOTAL ||
                            indicator > static_cast<SQLLEN>(buffer.element - sizeof(SQLWCHAR))) {
                     // Cut to the buffer: the whole value comes with SQLGetData.
-                    statement.check(SQLSetPos(statement.handle(), static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION,
-                                              SQL_LOCK_NO_CHANGE));
+                    statement.check(SQLSetPos(statement.handle(), static_cast<SQLSETPOSIROW>(r + 1),
+                                              SQL_POSITION, SQL_LOCK_NO_CHANGE));
                     readText(statement, static_cast<SQLUSMALLINT>(c + 1), table, longText);
                 } else {
                     table.append(buffer.data.get() + r * buffer.element, static_cast<std::size_t>(indicator));
@@ -168,7 +172,8 @@ void readRows(const Statement& statement, Table& table) {
                 readText(statement, number, table, text);
                 continue;
             }
-            alignas(SQL_TIMESTAMP_STRUCT) unsigned char data[sizeof(SQL_TIMESTAMP_STRUCT) + sizeof(std::int64_t)];
+            alignas(
+                SQL_TIMESTAMP_STRUCT) unsigned char data[sizeof(SQL_TIMESTAMP_STRUCT) + sizeof(std::int64_t)];
             SQLLEN indicator = 0;
             statement.check(
                 SQLGetData(statement.handle(), number, cTypeOf(kind), data, sizeof data, &indicator));
@@ -307,7 +312,8 @@ Table readResult(const Connection& connection, const Statement& statement, bool 
     }
     table.columns = describe(statement, count, withBaseNames);
 
-    // psqlODBC knows the row count at once (SQL Server's driver says -1): a small result needs no large arrays.
+    // psqlODBC knows the row count at once (SQL Server's driver says -1): a small result needs no large
+    // arrays.
     SQLLEN expected = 0;
     std::size_t rowsPerFetch = kRowsPerFetch;
     if (SQL_SUCCEEDED(SQLRowCount(statement.handle(), &expected)) && expected > 0 && expected < (1 << 24)) {

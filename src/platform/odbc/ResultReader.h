@@ -27,7 +27,7 @@ struct Column {
 // (up to a few megabytes in all): a result read for its row count alone otherwise spends more time having
 // the system hand out fresh pages than copying its cells into them.
 class BlockStore {
-public:
+  public:
     static constexpr std::size_t kBlockBytes = 64 * 1024;
 
     BlockStore() = default;
@@ -38,7 +38,7 @@ public:
     // A block of kBlockBytes, suitably aligned for any type, owned by this store.
     unsigned char* add();
 
-private:
+  private:
     void release() noexcept;
     std::vector<unsigned char*> blocks_;
 };
@@ -48,7 +48,7 @@ private:
 // no text conversion. A Value once read stays where it is until the table is cleared or destroyed; deleting
 // a row does not move the Values of others.
 class Table {
-public:
+  public:
     std::vector<Column> columns;
     std::size_t rows = 0;
 
@@ -59,7 +59,7 @@ public:
     void appendNull() { push({nullptr, SQL_NULL_DATA}); }
     void append(const void* data, std::size_t bytes);
 
-private:
+  private:
     struct Cell {
         const unsigned char* data;  // in store_ or large_
         SQLLEN length;              // bytes, or SQL_NULL_DATA
@@ -77,7 +77,8 @@ private:
     std::size_t cellCount_ = 0;
     unsigned char* free_ = nullptr;  // the room left in the latest block of cell data
     std::size_t freeBytes_ = 0;
-    // Cells read so far: 1 + the index of their Value in values_, 0 for one not read yet. Made on the first read.
+    // Cells read so far: 1 + the index of their Value in values_, 0 for one not read yet. Made on the first
+    // read.
     mutable std::vector<std::uint32_t> read_;
     mutable std::deque<Value> values_;  // a deque never moves what it holds
 };

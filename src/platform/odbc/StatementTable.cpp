@@ -52,7 +52,9 @@ std::optional<std::vector<Token>> tokens(std::string_view s) {
         } else if (c == '"' || c == '\'' || c == '[') {
             const auto end = closing(c == '[' ? ']' : c);
             if (!end) return std::nullopt;
-            const TokenKind kind = c == '"' ? TokenKind::Quoted : c == '[' ? TokenKind::Bracketed : TokenKind::Literal;
+            const TokenKind kind = c == '"'   ? TokenKind::Quoted
+                                   : c == '[' ? TokenKind::Bracketed
+                                              : TokenKind::Literal;
             out.push_back({kind, s.substr(i, *end + 1 - i), depth});
             i = *end + 1;
         } else if (isWordChar(c)) {
@@ -89,7 +91,8 @@ std::string identifier(const Token& token) {
 }
 
 bool isNamePart(const Token& token) {
-    return token.kind == TokenKind::Word || token.kind == TokenKind::Quoted || token.kind == TokenKind::Bracketed;
+    return token.kind == TokenKind::Word || token.kind == TokenKind::Quoted ||
+           token.kind == TokenKind::Bracketed;
 }
 
 }  // namespace
@@ -99,8 +102,9 @@ std::optional<StatementTable> singleTableOf(std::string_view statement) {
     if (!list || list->empty() || !isWord(list->front(), "SELECT")) return std::nullopt;
     const std::vector<Token>& t = *list;
     for (const Token& token : t)
-        if (token.depth == 0 && (isWord(token, "UNION") || isWord(token, "EXCEPT") || isWord(token, "INTERSECT") ||
-                                 isWord(token, "GROUP") || isWord(token, "JOIN")))
+        if (token.depth == 0 &&
+            (isWord(token, "UNION") || isWord(token, "EXCEPT") || isWord(token, "INTERSECT") ||
+             isWord(token, "GROUP") || isWord(token, "JOIN")))
             return std::nullopt;
 
     std::size_t i = 0;
@@ -121,9 +125,9 @@ std::optional<StatementTable> singleTableOf(std::string_view statement) {
     if (parts.empty() || parts.size() > 3 || isWord(*parts.back(), "WHERE")) return std::nullopt;
     const Token& last = t[i - 1];
     StatementTable result;
-    result.text = std::string(statement.substr(static_cast<std::size_t>(t[first].text.data() - statement.data()),
-                                               static_cast<std::size_t>(last.text.data() + last.text.size() -
-                                                                        t[first].text.data())));
+    result.text = std::string(statement.substr(
+        static_cast<std::size_t>(t[first].text.data() - statement.data()),
+        static_cast<std::size_t>(last.text.data() + last.text.size() - t[first].text.data())));
     result.table = identifier(*parts.back());
     if (parts.size() >= 2) result.schema = identifier(*parts[parts.size() - 2]);
 

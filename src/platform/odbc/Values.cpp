@@ -9,56 +9,68 @@ namespace pellucid::odbc {
 
 Kind kindOf(SQLSMALLINT sqlType, std::string_view typeName) {
     switch (sqlType) {
-    case SQL_TINYINT:
-    case SQL_SMALLINT:
-    case SQL_INTEGER:
-    case SQL_BIGINT:
-        return Kind::Integer;
-    case SQL_BIT:
-        return Kind::Bit;
-    case SQL_REAL:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-    case SQL_DECIMAL:
-    case SQL_NUMERIC:
-        return Kind::Real;
-    case SQL_TYPE_TIMESTAMP:
-    case SQL_TYPE_DATE:
-    case SQL_TIMESTAMP:
-    case SQL_DATE:
-        return Kind::Timestamp;
-    case SQL_TYPE_TIME:
-    case SQL_TIME:
-        return Kind::Time;
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-        // psqlODBC's default BoolsAsChar reports a boolean as varchar(5) whose type name is "bool".
-        return equalsIgnoringCase(typeName, "bool") ? Kind::Bit : Kind::Text;
-    default:
-        return Kind::Text;
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+            return Kind::Integer;
+        case SQL_BIT:
+            return Kind::Bit;
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_DECIMAL:
+        case SQL_NUMERIC:
+            return Kind::Real;
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_TYPE_DATE:
+        case SQL_TIMESTAMP:
+        case SQL_DATE:
+            return Kind::Timestamp;
+        case SQL_TYPE_TIME:
+        case SQL_TIME:
+            return Kind::Time;
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+            // psqlODBC's default BoolsAsChar reports a boolean as varchar(5) whose type name is "bool".
+            return equalsIgnoringCase(typeName, "bool") ? Kind::Bit : Kind::Text;
+        default:
+            return Kind::Text;
     }
 }
 
 SQLSMALLINT cTypeOf(Kind kind) {
     switch (kind) {
-    case Kind::Integer: return SQL_C_SBIGINT;
-    case Kind::Real: return SQL_C_DOUBLE;
-    case Kind::Bit: return SQL_C_BIT;
-    case Kind::Timestamp: return SQL_C_TYPE_TIMESTAMP;
-    case Kind::Time: return SQL_C_TYPE_TIME;
-    case Kind::Text: break;
+        case Kind::Integer:
+            return SQL_C_SBIGINT;
+        case Kind::Real:
+            return SQL_C_DOUBLE;
+        case Kind::Bit:
+            return SQL_C_BIT;
+        case Kind::Timestamp:
+            return SQL_C_TYPE_TIMESTAMP;
+        case Kind::Time:
+            return SQL_C_TYPE_TIME;
+        case Kind::Text:
+            break;
     }
     return SQL_C_WCHAR;
 }
 
 std::size_t elementSize(Kind kind, std::size_t textChars) {
     switch (kind) {
-    case Kind::Integer: return sizeof(std::int64_t);
-    case Kind::Real: return sizeof(double);
-    case Kind::Bit: return sizeof(unsigned char);
-    case Kind::Timestamp: return sizeof(SQL_TIMESTAMP_STRUCT);
-    case Kind::Time: return sizeof(SQL_TIME_STRUCT);
-    case Kind::Text: break;
+        case Kind::Integer:
+            return sizeof(std::int64_t);
+        case Kind::Real:
+            return sizeof(double);
+        case Kind::Bit:
+            return sizeof(unsigned char);
+        case Kind::Timestamp:
+            return sizeof(SQL_TIMESTAMP_STRUCT);
+        case Kind::Time:
+            return sizeof(SQL_TIME_STRUCT);
+        case Kind::Text:
+            break;
     }
     return (textChars + 1) * sizeof(SQLWCHAR);
 }
@@ -66,29 +78,30 @@ std::size_t elementSize(Kind kind, std::size_t textChars) {
 Value valueOf(Kind kind, const void* data, SQLLEN indicator) {
     if (indicator == SQL_NULL_DATA) return Null{};
     switch (kind) {
-    case Kind::Integer: {
-        std::int64_t v;
-        std::memcpy(&v, data, sizeof v);
-        return v;
-    }
-    case Kind::Real: {
-        double v;
-        std::memcpy(&v, data, sizeof v);
-        return v;
-    }
-    case Kind::Bit:
-        return *static_cast<const unsigned char*>(data) != 0;
-    case Kind::Timestamp: {
-        SQL_TIMESTAMP_STRUCT t;
-        std::memcpy(&t, data, sizeof t);
-        return DateTime{t.year, t.month, t.day, t.hour, t.minute, t.second};
-    }
-    case Kind::Time: {
-        SQL_TIME_STRUCT t;
-        std::memcpy(&t, data, sizeof t);
-        return DateTime{1899, 12, 30, t.hour, t.minute, t.second};
-    }
-    case Kind::Text: break;
+        case Kind::Integer: {
+            std::int64_t v;
+            std::memcpy(&v, data, sizeof v);
+            return v;
+        }
+        case Kind::Real: {
+            double v;
+            std::memcpy(&v, data, sizeof v);
+            return v;
+        }
+        case Kind::Bit:
+            return *static_cast<const unsigned char*>(data) != 0;
+        case Kind::Timestamp: {
+            SQL_TIMESTAMP_STRUCT t;
+            std::memcpy(&t, data, sizeof t);
+            return DateTime{t.year, t.month, t.day, t.hour, t.minute, t.second};
+        }
+        case Kind::Time: {
+            SQL_TIME_STRUCT t;
+            std::memcpy(&t, data, sizeof t);
+            return DateTime{1899, 12, 30, t.hour, t.minute, t.second};
+        }
+        case Kind::Text:
+            break;
     }
     return narrow(static_cast<const SQLWCHAR*>(data), static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
 }
@@ -121,24 +134,33 @@ Kind naturalKind(const Value& value, Kind fallback) {
 
 SQLSMALLINT sqlTypeOf(Kind kind) {
     switch (kind) {
-    case Kind::Integer: return SQL_BIGINT;
-    case Kind::Real: return SQL_DOUBLE;
-    case Kind::Bit: return SQL_BIT;
-    case Kind::Timestamp: return SQL_TYPE_TIMESTAMP;
-    case Kind::Time: return SQL_TYPE_TIME;
-    case Kind::Text: break;
+        case Kind::Integer:
+            return SQL_BIGINT;
+        case Kind::Real:
+            return SQL_DOUBLE;
+        case Kind::Bit:
+            return SQL_BIT;
+        case Kind::Timestamp:
+            return SQL_TYPE_TIMESTAMP;
+        case Kind::Time:
+            return SQL_TYPE_TIME;
+        case Kind::Text:
+            break;
     }
     return SQL_WVARCHAR;
 }
 
 }  // namespace
 
-void ParameterSet::bind(const Statement& statement, SQLUSMALLINT number, const Value& value, SQLSMALLINT sqlType,
-                        SQLSMALLINT direction, Kind outputKind, std::size_t outputChars) {
+void ParameterSet::bind(const Statement& statement, SQLUSMALLINT number, const Value& value,
+                        SQLSMALLINT sqlType, SQLSMALLINT direction, Kind outputKind,
+                        std::size_t outputChars) {
     const bool output = direction != SQL_PARAM_INPUT;
     Slot& slot = slots_.emplace_back();
     slot.number = number;
-    slot.kind = isNull(value) ? (output ? outputKind : sqlType != 0 ? kindOf(sqlType) : Kind::Text)
+    slot.kind = isNull(value) ? (output         ? outputKind
+                                 : sqlType != 0 ? kindOf(sqlType)
+                                                : Kind::Text)
                               : naturalKind(value, Kind::Text);
     if (sqlType == 0) sqlType = sqlTypeOf(slot.kind);
 
@@ -148,63 +170,68 @@ void ParameterSet::bind(const Statement& statement, SQLUSMALLINT number, const V
     SQLSMALLINT digits = 0;
     slot.indicator = isNull(value) ? SQL_NULL_DATA : 0;
     switch (slot.kind) {
-    case Kind::Integer:
-        if (auto* v = std::get_if<std::int64_t>(&value)) slot.integer = *v;
-        data = &slot.integer;
-        columnSize = 19;
-        break;
-    case Kind::Real:
-        if (auto* v = std::get_if<double>(&value)) slot.real = *v;
-        data = &slot.real;
-        columnSize = 15;
-        break;
-    case Kind::Bit:
-        if (auto* v = std::get_if<bool>(&value)) slot.bit = *v ? 1 : 0;
-        data = &slot.bit;
-        columnSize = 1;
-        break;
-    case Kind::Timestamp:
-        if (auto* v = std::get_if<DateTime>(&value)) slot.timestamp = timestampOf(*v);
-        data = &slot.timestamp;
-        columnSize = 19;
-        break;
-    case Kind::Time:
-        data = &slot.time;
-        columnSize = 8;
-        break;
-    case Kind::Text: {
-        std::string text;
-        if (auto* v = std::get_if<std::string>(&value)) text = *v;
-        slot.text = wide(text);
-        const std::size_t chars = slot.text.size() - 1;
-        if (output) slot.text.resize(std::max(chars, outputChars) + 1, 0);
-        if (!isNull(value)) slot.indicator = static_cast<SQLLEN>(chars * sizeof(SQLWCHAR));
-        data = slot.text.data();
-        bufferBytes = static_cast<SQLLEN>(slot.text.size() * sizeof(SQLWCHAR));
-        columnSize = std::max<std::size_t>(output ? slot.text.size() - 1 : chars, 1);
-        break;
+        case Kind::Integer:
+            if (auto* v = std::get_if<std::int64_t>(&value)) slot.integer = *v;
+            data = &slot.integer;
+            columnSize = 19;
+            break;
+        case Kind::Real:
+            if (auto* v = std::get_if<double>(&value)) slot.real = *v;
+            data = &slot.real;
+            columnSize = 15;
+            break;
+        case Kind::Bit:
+            if (auto* v = std::get_if<bool>(&value)) slot.bit = *v ? 1 : 0;
+            data = &slot.bit;
+            columnSize = 1;
+            break;
+        case Kind::Timestamp:
+            if (auto* v = std::get_if<DateTime>(&value)) slot.timestamp = timestampOf(*v);
+            data = &slot.timestamp;
+            columnSize = 19;
+            break;
+        case Kind::Time:
+            data = &slot.time;
+            columnSize = 8;
+            break;
+        case Kind::Text: {
+            std::string text;
+            if (auto* v = std::get_if<std::string>(&value)) text = *v;
+            slot.text = wide(text);
+            const std::size_t chars = slot.text.size() - 1;
+            if (output) slot.text.resize(std::max(chars, outputChars) + 1, 0);
+            if (!isNull(value)) slot.indicator = static_cast<SQLLEN>(chars * sizeof(SQLWCHAR));
+            data = slot.text.data();
+            bufferBytes = static_cast<SQLLEN>(slot.text.size() * sizeof(SQLWCHAR));
+            columnSize = std::max<std::size_t>(output ? slot.text.size() - 1 : chars, 1);
+            break;
+        }
     }
-    }
-    statement.check(SQLBindParameter(statement.handle(), number, direction, cTypeOf(slot.kind), sqlType, columnSize,
-                                     digits, data, bufferBytes, &slot.indicator));
+    statement.check(SQLBindParameter(statement.handle(), number, direction, cTypeOf(slot.kind), sqlType,
+                                     columnSize, digits, data, bufferBytes, &slot.indicator));
 }
 
 Value ParameterSet::valueOf(SQLUSMALLINT number) const {
     for (const Slot& slot : slots_) {
         if (slot.number != number) continue;
         switch (slot.kind) {
-        case Kind::Integer: return odbc::valueOf(slot.kind, &slot.integer, slot.indicator);
-        case Kind::Real: return odbc::valueOf(slot.kind, &slot.real, slot.indicator);
-        case Kind::Bit: return odbc::valueOf(slot.kind, &slot.bit, slot.indicator);
-        case Kind::Timestamp: return odbc::valueOf(slot.kind, &slot.timestamp, slot.indicator);
-        case Kind::Time: return odbc::valueOf(slot.kind, &slot.time, slot.indicator);
-        case Kind::Text: {
-            const auto room = static_cast<SQLLEN>((slot.text.size() - 1) * sizeof(SQLWCHAR));
-            const SQLLEN length = slot.indicator == SQL_NULL_DATA ? SQL_NULL_DATA
-                                  : slot.indicator == SQL_NO_TOTAL ? room
-                                                                   : std::min(slot.indicator, room);
-            return odbc::valueOf(slot.kind, slot.text.data(), length);
-        }
+            case Kind::Integer:
+                return odbc::valueOf(slot.kind, &slot.integer, slot.indicator);
+            case Kind::Real:
+                return odbc::valueOf(slot.kind, &slot.real, slot.indicator);
+            case Kind::Bit:
+                return odbc::valueOf(slot.kind, &slot.bit, slot.indicator);
+            case Kind::Timestamp:
+                return odbc::valueOf(slot.kind, &slot.timestamp, slot.indicator);
+            case Kind::Time:
+                return odbc::valueOf(slot.kind, &slot.time, slot.indicator);
+            case Kind::Text: {
+                const auto room = static_cast<SQLLEN>((slot.text.size() - 1) * sizeof(SQLWCHAR));
+                const SQLLEN length = slot.indicator == SQL_NULL_DATA  ? SQL_NULL_DATA
+                                      : slot.indicator == SQL_NO_TOTAL ? room
+                                                                       : std::min(slot.indicator, room);
+                return odbc::valueOf(slot.kind, slot.text.data(), length);
+            }
         }
     }
     return Null{};

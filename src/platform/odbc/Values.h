@@ -28,15 +28,16 @@ SQL_TIMESTAMP_STRUCT timestampOf(const DateTime& value);
 
 // Bound parameter values, kept alive until the statement has run.
 class ParameterSet {
-public:
-    // Binds `value` to marker `number` (from 1). `sqlType` 0 takes the SQL type from the value. Input/output and
-    // output parameters read back as `outputKind` with room for `outputChars` characters of text.
+  public:
+    // Binds `value` to marker `number` (from 1). `sqlType` 0 takes the SQL type from the value. Input/output
+    // and output parameters read back as `outputKind` with room for `outputChars` characters of text.
     void bind(const Statement& statement, SQLUSMALLINT number, const Value& value, SQLSMALLINT sqlType = 0,
-              SQLSMALLINT direction = SQL_PARAM_INPUT, Kind outputKind = Kind::Text, std::size_t outputChars = 0);
+              SQLSMALLINT direction = SQL_PARAM_INPUT, Kind outputKind = Kind::Text,
+              std::size_t outputChars = 0);
     // The value that marker `number` holds after execution.
     Value valueOf(SQLUSMALLINT number) const;
 
-private:
+  private:
     struct Slot {
         Kind kind = Kind::Text;
         WideText text;
