@@ -7,6 +7,7 @@ cd "$repo"
 
 bash scripts/setup.sh
 bash scripts/check-includes.sh
+bash scripts/check-format.sh
 
 windows_tests=""
 windows_ui_tests=""
