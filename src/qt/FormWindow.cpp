@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -158,6 +159,13 @@ void FormWindow::createControls() {
                 case ControlKind::DatePicker: {
                     auto* edit = new QDateEdit(parent);
                     edit->setCalendarPopup(true);
+                    // The regional short date with the whole year, in digits (as the program writes dates
+                    // without regional settings when there are none): it fits the picker's designed width.
+                    QString format = QLocale().language() == QLocale::C
+                                         ? QStringLiteral("yyyy-MM-dd")
+                                         : QLocale().dateFormat(QLocale::ShortFormat);
+                    if (!format.contains("yyyy")) format.replace("yy", "yyyy");
+                    edit->setDisplayFormat(format);
                     connect(edit, &QDateEdit::dateChanged, this, [this, name](const QDate& date) {
                         if (syncing_) return;
                         DateTime value = form_.control(name).date;  // the time of day stays
