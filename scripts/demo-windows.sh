@@ -51,7 +51,15 @@ REGEDIT4
 REG
   wine regedit /S "$(dos_path "$WINEPREFIX/frames.reg")" </dev/null >/dev/null 2>&1
 fi
-# The stand-in's registry keys, as the server's installer would have written them.
+# The stand-in's registry keys, as the server's installer would have written them; a demo of the other family
+# before this one left its keys behind, and a server of one family has no keys of the other.
+cat >"$WINEPREFIX/no-server.reg" <<'REG'
+REGEDIT4
+
+[-HKEY_LOCAL_MACHINE\SOFTWARE\Tavin Systems]
+[-HKEY_LOCAL_MACHINE\SOFTWARE\Silver Crane]
+REG
+wine regedit /S "$(dos_path "$WINEPREFIX/no-server.reg")" </dev/null >/dev/null 2>&1
 wine regedit /S "$(dos_path "$PELLUCID_HKLM")" </dev/null >/dev/null 2>&1
 # In the background and waited for, so that Ctrl+C or a TERM ends the demo at once.
 wine "$build/src/Pellucid.exe" &
