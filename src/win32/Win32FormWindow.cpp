@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "core/Text.h"
+#include "win32/Raised.h"
 #include "win32/Win32GridView.h"
 #include "win32/Win32MessageLoop.h"
 #include "win32/Win32Metrics.h"
@@ -81,18 +82,6 @@ bool sameDay(const SYSTEMTIME& shown, const DateTime& value) {
 LONG width(const RECT& r) { return r.right - r.left; }
 LONG height(const RECT& r) { return r.bottom - r.top; }
 
-// Sets a flag for the length of a scope.
-class Raised {
-  public:
-    explicit Raised(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~Raised() { flag_ = was_; }
-    Raised(const Raised&) = delete;
-    Raised& operator=(const Raised&) = delete;
-
-  private:
-    bool& flag_;
-    bool was_;
-};
 }  // namespace
 
 struct Win32FormWindow::Item {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/Text.h"
+#include "win32/Raised.h"
 #include "win32/Win32Metrics.h"
 
 namespace pellucid {
@@ -42,18 +43,6 @@ class TextMeter {
     int dpi_;
 };
 
-// Sets a flag for the length of a scope.
-class Raised {
-  public:
-    explicit Raised(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~Raised() { flag_ = was_; }
-    Raised(const Raised&) = delete;
-    Raised& operator=(const Raised&) = delete;
-
-  private:
-    bool& flag_;
-    bool was_;
-};
 }  // namespace
 
 Win32GridView::Win32GridView(Grid& grid, HWND parent, int id) : grid_(grid) {

@@ -17,8 +17,8 @@
 
 namespace pellucid::testing {
 
-// A small PCM WAV file (8 kHz, 8 bits, mono) whose samples follow `seed`.
-inline void writeWav(const std::filesystem::path& file, int seed, std::size_t samples = 800) {
+// A small PCM WAV file (8 kHz, 8 bits, mono) whose samples follow `tone`.
+inline void writeWav(const std::filesystem::path& file, int tone, std::size_t samples = 800) {
     auto le = [](std::string& out, std::uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
     };
@@ -31,7 +31,7 @@ inline void writeWav(const std::filesystem::path& file, int seed, std::size_t sa
     wav += "data";
     le(wav, static_cast<std::uint32_t>(samples), 4);
     for (std::size_t i = 0; i < samples; ++i)
-        wav.push_back(static_cast<char>((i * static_cast<std::size_t>(seed)) % 251));
+        wav.push_back(static_cast<char>((i * static_cast<std::size_t>(tone)) % 251));
     std::ofstream(file, std::ios::binary) << wav;
 }
 

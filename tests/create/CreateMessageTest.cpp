@@ -120,11 +120,11 @@ void expectEachDateCombinationListed(Fixture& f, const std::string& everyone,
     const DateTime opening = f.t.clock.at;
     const DateTime start = daysAfter(opening, 5);
     const DateTime end = daysAfter(opening, 35);
-    int seed = 10;
+    int tone = 10;
     for (const Case& c : {Case{"neither", false, false}, Case{"start", true, false}, Case{"end", false, true},
                           Case{"both", true, true}}) {
         NewMessage message{f.sources / (std::string(c.name) + ".wav")};
-        testing::writeWav(message.wav, ++seed);
+        testing::writeWav(message.wav, ++tone);
         const std::string sent = readFile(message.wav);
         if (c.start) message.start = start;
         if (c.end) message.end = end;
