@@ -63,13 +63,6 @@ Recordset queryStandIn(const std::string& statement, const std::vector<Value>& p
 std::string text(const Value& value) { return std::get<std::string>(value); }
 
 #ifndef _WIN32
-// Stops or starts this run's stand-in for real.
-bool standIn(const char* command, bool quorum) {
-    const std::string line = std::string(PELLUCID_SOURCE_DIR) + "/server/standin " + command +
-                             (quorum ? " qrm" : " 4x") + " >/dev/null 2>&1";
-    return std::system(line.c_str()) == 0;
-}
-
 // Makes a folder refuse new files for the length of a test, also to root (through the immutable flag).
 class ClosedFolder {
   public:
@@ -333,18 +326,18 @@ TEST_F(CreateQrm, AFailedRegistrationTakesItsCopyAway) {
 
 // The server stops after the dialog was filled in: reports, no success, nothing left in the folder.
 template <class Fixture>
-void expectAStoppedServerLeavesNothing(Fixture& f, bool quorum) {
+void expectAStoppedServerLeavesNothing(Fixture& f) {
 #ifdef _WIN32
-    (void)f, (void)quorum;
+    (void)f;
     GTEST_SKIP() << "the stand-in is stopped and started from the Linux side";
 #else
     bool restarted = false;
     f.inDialog([&](SendNewForm& dialog) {
         f.fillIn(dialog, {f.wav});
-        ASSERT_TRUE(standIn("stop", quorum));
+        ASSERT_TRUE(testing::standIn("stop"));
         f.t.person.messages.clear();
         dialog.click("cmdInsert");
-        restarted = standIn("start", quorum);
+        restarted = testing::standIn("start");
     });
     ASSERT_TRUE(restarted);
     ASSERT_FALSE(f.t.person.messages.empty());
@@ -354,9 +347,9 @@ void expectAStoppedServerLeavesNothing(Fixture& f, bool quorum) {
 #endif
 }
 
-TEST_F(Create4x, AServerStoppedBeforeInsertLeavesNothing) { expectAStoppedServerLeavesNothing(*this, false); }
+TEST_F(Create4x, AServerStoppedBeforeInsertLeavesNothing) { expectAStoppedServerLeavesNothing(*this); }
 
-TEST_F(CreateQrm, AServerStoppedBeforeInsertLeavesNothing) { expectAStoppedServerLeavesNothing(*this, true); }
+TEST_F(CreateQrm, AServerStoppedBeforeInsertLeavesNothing) { expectAStoppedServerLeavesNothing(*this); }
 
 // The stream-files folder gone, then refusing files: nothing is registered and the person is told why.
 template <class Fixture>

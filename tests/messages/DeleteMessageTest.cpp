@@ -252,22 +252,14 @@ TEST_F(DeleteMessage4x, ARowThatCannotBeDeletedEndsTheWalk) {
     EXPECT_GT(this->rowOf(standInId(209)), 0);  // the list shows what is really left
 }
 
-#ifndef _WIN32
-bool standIn(const char* command) {
-    const std::string line =
-        std::string(PELLUCID_SOURCE_DIR) + "/server/standin " + command + " 4x >/dev/null 2>&1";
-    return std::system(line.c_str()) == 0;
-}
-#endif
-
 TEST_F(DeleteMessage4x, AStoppedServerIsReportedAndARestartedOneDeletes) {
 #ifdef _WIN32
     GTEST_SKIP() << "the stand-in is stopped and started from the Linux side";
 #else
     this->select(standInId(201));
-    ASSERT_TRUE(standIn("stop"));
+    ASSERT_TRUE(testing::standIn("stop"));
     this->deleteSelected(true);
-    const bool restarted = standIn("start");
+    const bool restarted = testing::standIn("start");
     const auto reports = this->t.person.messages;
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(std::count(reports.begin(), reports.end(), "Message deleted"), 0);

@@ -136,15 +136,6 @@ TEST_F(MessageList4x, UnreachableServerIsReportedAndTheListStaysEmpty) {
                                         "Exiting RefreshMessageList"}));
 }
 
-#ifndef _WIN32
-// Stops and starts the older family's stand-in for real.
-bool standIn(const char* command) {
-    const std::string line =
-        std::string(PELLUCID_SOURCE_DIR) + "/server/standin " + command + " 4x >/dev/null 2>&1";
-    return std::system(line.c_str()) == 0;
-}
-#endif
-
 TEST_F(MessageList4x, StoppedServerIsReportedAndARestartedOneServesAgain) {
 #ifdef _WIN32
     GTEST_SKIP() << "the stand-in is stopped and started from the Linux side";
@@ -154,9 +145,9 @@ TEST_F(MessageList4x, StoppedServerIsReportedAndARestartedOneServesAgain) {
     ASSERT_EQ(grid.RowCount(), 13);
     t.person.messages.clear();
 
-    ASSERT_TRUE(standIn("stop"));
+    ASSERT_TRUE(testing::standIn("stop"));
     RefreshMessageList(t.program, grid);
-    const bool restarted = standIn("start");
+    const bool restarted = testing::standIn("start");
     EXPECT_EQ(grid.RowCount(), 1);
     ASSERT_EQ(t.person.messages.size(), 2u);  // the query, then its row count
     EXPECT_NE(t.person.messages[0].find(") in procedure RefreshMessageList of Form frmMain"),

@@ -16,6 +16,15 @@ inline std::string standInFamily() {
     return family ? family : "";
 }
 
+#if defined(PELLUCID_SOURCE_DIR) && !defined(_WIN32)
+// Stops or starts this run's stand-in for real ("stop", "start"); true when the command succeeded.
+inline bool standIn(const std::string& command) {
+    const std::string line = std::string(PELLUCID_SOURCE_DIR) + "/server/standin " + command + " " +
+                             standInFamily() + " >/dev/null 2>&1";
+    return std::system(line.c_str()) == 0;
+}
+#endif
+
 // Puts the stand-in's small data profile back.
 inline void resetStandIn() {
     Recordset reset;

@@ -58,15 +58,6 @@ std::vector<Recipient> recipientsOf201(bool quorum) {
     return rows;
 }
 
-#ifndef _WIN32
-// Stops or starts this run's stand-in for real.
-bool standIn(const std::string& command) {
-    const std::string line = std::string(PELLUCID_SOURCE_DIR) + "/server/standin " + command + " " +
-                             testing::standInFamily() + " >/dev/null 2>&1";
-    return std::system(line.c_str()) == 0;
-}
-#endif
-
 // The main window on this run's family, its list filled; the helpers below play the person.
 template <class Family>
 class ReviewOn : public Family {
@@ -236,9 +227,9 @@ void stoppedServerIsReportedOnceAndTheWindowStillOpens(Fixture& f) {
 #else
     f.review(201);  // leaves pooled connections behind
     ASSERT_FALSE(f.seen.empty());
-    ASSERT_TRUE(standIn("stop"));
+    ASSERT_TRUE(testing::standIn("stop"));
     f.review(201);
-    const bool restarted = standIn("start");
+    const bool restarted = testing::standIn("start");
     EXPECT_TRUE(f.seen.empty());
     EXPECT_EQ(f.t.windows.shownModal.size(), 2u);
     ASSERT_EQ(f.t.person.messages.size(), 1u);

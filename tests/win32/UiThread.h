@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <exception>
 #include <functional>
 #include <future>
@@ -138,6 +140,31 @@ class UiThread {
     HWND window_ = nullptr;
     DWORD threadId_ = 0;
 };
+
+// The person clicks an item of a list view with the mouse: scrolled into view, then pressed a little into its
+// first column. The release is posted first, as the list view may follow the press in a loop of its own.
+inline void clickListItem(UiThread& ui, HWND list, int item) {
+    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), FALSE);
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&row));
+    const LPARAM at = MAKELPARAM(row.left + 10, (row.top + row.bottom) / 2);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ui.settle();
+}
+
+// The same click, then a double-click on the item.
+inline void doubleClickListItem(UiThread& ui, HWND list, int item) {
+    clickListItem(ui, list, item);
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&row));
+    const LPARAM at = MAKELPARAM(row.left + 10, (row.top + row.bottom) / 2);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+    PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    ui.settle();
+}
 
 // Texts of windows and list views, read through their messages.
 inline std::string textOf(HWND window) {

@@ -60,17 +60,7 @@ class Win32MainWindowCommands : public testing::OnStandIn {
         return ids;
     }
 
-    // The person scrolls the item into view and clicks it with the mouse (the release is posted first: the
-    // list view may wait for it).
-    void clickItem(int item) {
-        SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), FALSE);
-        RECT row{LVIR_BOUNDS, 0, 0, 0};
-        SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&row));
-        const LPARAM at = MAKELPARAM(row.left + 20, (row.top + row.bottom) / 2);
-        PostMessageW(list, WM_LBUTTONUP, 0, at);
-        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        ui.settle();
-    }
+    void clickItem(int item) { testing::clickListItem(ui, list, item); }
 
     testing::UiThread ui;
     std::unique_ptr<testing::TestProgram> t;

@@ -92,16 +92,7 @@ class Win32MainWindow : public testing::OnStandIn {
         });
     }
 
-    // A click with the mouse on a row of the list (a button release waits for the press, as the list view
-    // may follow the press in a loop of its own until the release).
-    void clickItem(int item) {
-        RECT row{LVIR_BOUNDS, 0, 0, 0};
-        SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&row));
-        const LPARAM at = MAKELPARAM(row.left + 20, (row.top + row.bottom) / 2);
-        PostMessageW(list, WM_LBUTTONUP, 0, at);
-        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        ui.settle();
-    }
+    void clickItem(int item) { testing::clickListItem(ui, list, item); }
 
     testing::UiThread ui;
     std::unique_ptr<testing::TestProgram> t;

@@ -62,19 +62,7 @@ class Win32SendNew : public testing::CreateOn<Family, Quorum> {
                    : nullptr;
     }
 
-    // A click with the mouse on a row of a list view, then a double-click on it.
-    void doubleClickItem(HWND list, int item) {
-        RECT row{};
-        row.left = LVIR_BOUNDS;
-        SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&row));
-        const LPARAM at = MAKELPARAM(row.left + 10, (row.top + row.bottom) / 2);
-        PostMessageW(list, WM_LBUTTONUP, 0, at);
-        SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        ui.settle();
-        PostMessageW(list, WM_LBUTTONUP, 0, at);
-        PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-        ui.settle();
-    }
+    void doubleClickItem(HWND list, int item) { testing::doubleClickListItem(ui, list, item); }
 
     void addMessageThroughTheWindows() {
         auto& test = this->t;
