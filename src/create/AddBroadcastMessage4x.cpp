@@ -5,7 +5,7 @@
 #include "core/FailureHandler.h"
 #include "core/Files.h"
 #include "core/Person.h"
-#include "create/SendNewForm.h"
+#include "create/NewMessage.h"
 #include "create/VoiceFile.h"
 #include "platform/Database.h"
 #include "program/Program.h"
@@ -22,11 +22,8 @@ std::string storedName(std::int64_t seconds, const std::string& fileName) {
 }
 }  // namespace
 
-void SendNewForm::AddBroadcastMessage_4x(const std::string& strPath, bool bNoStartDate,
-                                         const DateTime& startDate, bool bNoEndDate,
-                                         const DateTime& endDate) {
-    Program& p = program_;
-    Person& who = person();
+void AddBroadcastMessage_4x(Program& p, const NewMessage& message) {
+    Person& who = p.os.person;
     auto handler =
         FailureHandler::errorBox(who, ProcedureName::ofForm("AddBroadcastMessage_4x", "frmSendNew"));
 
@@ -35,7 +32,7 @@ void SendNewForm::AddBroadcastMessage_4x(const std::string& strPath, bool bNoSta
     std::string fileName;
     if (!handler.step([&] {
             seconds = p.os.clock.now().secondsSince1970();
-            fileName = utf8Of(pathFromUtf8(strPath).filename());
+            fileName = utf8Of(pathFromUtf8(message.wavPath).filename());
         }))
         return;
     if (characterCount(storedName(seconds, fileName)) > kLongestStoredName) {
@@ -64,16 +61,16 @@ void SendNewForm::AddBroadcastMessage_4x(const std::string& strPath, bool bNoSta
     }
 
     VoiceFileCopy copy;
-    if (!handler.step([&] { copy.place(pathFromUtf8(strPath), *target, false); })) return;
+    if (!handler.step([&] { copy.place(pathFromUtf8(message.wavPath), *target, false); })) return;
     const bool registered = handler.step([&] {
         Command create(p.gConnectionString, "csp_BroadcastMessageCreate");
         create.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
         create.SetParameter("@MessageID", ParameterType::VarChar, name);
         create.SetParameter("@StreamPath", ParameterType::VarChar, name);
-        create.SetParameter("@Owner", ParameterType::Guid, control("txtSubscriberObjectID").text);
+        create.SetParameter("@Owner", ParameterType::Guid, message.ownerId);
         // Dates left out take the procedure's own defaults.
-        if (!bNoStartDate) create.SetParameter("@StartTime", ParameterType::Date, startDate);
-        if (!bNoEndDate) create.SetParameter("@EndTime", ParameterType::Date, endDate);
+        if (message.start) create.SetParameter("@StartTime", ParameterType::Date, *message.start);
+        if (message.end) create.SetParameter("@EndTime", ParameterType::Date, *message.end);
         create.Execute();
     });
     if (!registered) return;

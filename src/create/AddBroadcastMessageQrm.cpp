@@ -3,7 +3,7 @@
 #include "core/FailureHandler.h"
 #include "core/Files.h"
 #include "core/Person.h"
-#include "create/SendNewForm.h"
+#include "create/NewMessage.h"
 #include "create/VoiceFile.h"
 #include "platform/Database.h"
 #include "program/Program.h"
@@ -22,11 +22,8 @@ std::string auditAlias(Program& program) {
 bool isBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 }  // namespace
 
-void SendNewForm::AddBroadcastMessage_QRM(const std::string& strPath, bool bNoStartDate,
-                                          const DateTime& startDate, bool bNoEndDate,
-                                          const DateTime& endDate) {
-    Program& p = program_;
-    Person& who = person();
+void AddBroadcastMessage_QRM(Program& p, const NewMessage& message) {
+    Person& who = p.os.person;
     auto handler =
         FailureHandler::errorBox(who, ProcedureName::ofForm("AddBroadcastMessage_QRM", "frmSendNew"));
 
@@ -57,17 +54,16 @@ void SendNewForm::AddBroadcastMessage_QRM(const std::string& strPath, bool bNoSt
     }
 
     VoiceFileCopy copy;
-    if (!handler.step([&] { copy.place(pathFromUtf8(strPath), *target, true); })) return;
+    if (!handler.step([&] { copy.place(pathFromUtf8(message.wavPath), *target, true); })) return;
     const bool registered = handler.step([&] {
         Command create(p.gConnectionString, "csp_BroadcastMessageCreate");
         create.SetParameter("@AuditAlias", ParameterType::VarChar, auditAlias(p));
         create.SetParameter("@AuditComponent", ParameterType::VarChar, kAuditComponent);
         create.SetParameter("@StreamFile", ParameterType::VarChar, fileName);
-        create.SetParameter("@SubscriberObjectID", ParameterType::Guid,
-                            control("txtSubscriberObjectID").text);
+        create.SetParameter("@SubscriberObjectID", ParameterType::Guid, message.ownerId);
         // Dates left out take the procedure's own defaults.
-        if (!bNoStartDate) create.SetParameter("@StartDate", ParameterType::Date, startDate);
-        if (!bNoEndDate) create.SetParameter("@EndDate", ParameterType::Date, endDate);
+        if (message.start) create.SetParameter("@StartDate", ParameterType::Date, *message.start);
+        if (message.end) create.SetParameter("@EndDate", ParameterType::Date, *message.end);
         create.Execute();
     });
     if (!registered) return;

@@ -8,6 +8,7 @@
 #include "core/Person.h"
 #include "core/Regional.h"
 #include "core/Text.h"
+#include "create/NewMessage.h"
 #include "program/Program.h"
 #include "views/SubscriberSearchForm.h"
 
@@ -30,15 +31,6 @@ constexpr const char* kBrowseFolder = "c:\\";
 #else
 constexpr const char* kBrowseFolder = "";  // the system's usual starting folder
 #endif
-
-// What Insert hands to the family's creation procedure.
-struct CreationRequest {
-    std::string strPath;
-    bool bNoStartDate = true;
-    DateTime startDate;
-    bool bNoEndDate = true;
-    DateTime endDate;
-};
 
 bool isFile(const std::string& path) {
     std::error_code ignored;
@@ -178,38 +170,39 @@ void SendNewForm::cmdInsert_Click() {
     }
 
     // What was checked is what is logged and stored, whatever the window does while the log is written.
-    CreationRequest request;
+    NewMessage message;
+    std::string owner;
     handler.step([&] {
-        request = {control("txtMessagePath").text, control("chkNoStartDate").value == 1, start.date,
-                   control("chkNoEndDate").value == 1, end.date};
+        message.wavPath = control("txtMessagePath").text;
+        message.ownerId = control("txtSubscriberObjectID").text;
+        if (control("chkNoStartDate").value == 0) message.start = start.date;
+        if (control("chkNoEndDate").value == 0) message.end = end.date;
+        owner = control("txtSubscriberDisplayName").text;
     });
     handler.step([&] { who.setWaitPointer(true); });
     const std::string indent(8, ' ');
     handler.step([&] { WriteLog(p, "", false); });
     handler.step([&] { WriteLog(p, " Adding new broadcast message", true); });
-    handler.step([&] { WriteLog(p, indent + "WAV File Path=" + request.strPath, false); });
-    handler.step([&] { WriteLog(p, indent + "Owner = " + control("txtSubscriberDisplayName").text, false); });
-    handler.step([&] {
-        WriteLog(p,
-                 indent + (request.bNoEndDate ? "No end date"
-                                              : "End date = " + generalDate(p.os.regional, request.endDate)),
-                 false);
-    });
+    handler.step([&] { WriteLog(p, indent + "WAV File Path=" + message.wavPath, false); });
+    handler.step([&] { WriteLog(p, indent + "Owner = " + owner, false); });
     handler.step([&] {
         WriteLog(
             p,
-            indent + (request.bNoStartDate ? "No start date"
-                                           : "Start date = " + generalDate(p.os.regional, request.startDate)),
+            indent + (message.end ? "End date = " + generalDate(p.os.regional, *message.end) : "No end date"),
             false);
+    });
+    handler.step([&] {
+        WriteLog(p,
+                 indent + (message.start ? "Start date = " + generalDate(p.os.regional, *message.start)
+                                         : "No start date"),
+                 false);
     });
     handler.step([&] { ReopenLogFile(p); });
     handler.step([&] {
         if (p.gServerVersion.bIsQRM)
-            AddBroadcastMessage_QRM(request.strPath, request.bNoStartDate, request.startDate,
-                                    request.bNoEndDate, request.endDate);
+            AddBroadcastMessage_QRM(p, message);
         else
-            AddBroadcastMessage_4x(request.strPath, request.bNoStartDate, request.startDate,
-                                   request.bNoEndDate, request.endDate);
+            AddBroadcastMessage_4x(p, message);
     });
     handler.step([&] { who.setWaitPointer(false); });
     MyFinalExit();

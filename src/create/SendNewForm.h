@@ -24,12 +24,6 @@ class SendNewForm : public Form {
     void chkNoEndDate_Click();
     void MyFinalExit();
 
-    // Store the message: copy the WAV file into the stream-files folder and register it on the server.
-    void AddBroadcastMessage_4x(const std::string& strPath, bool bNoStartDate, const DateTime& startDate,
-                                bool bNoEndDate, const DateTime& endDate);
-    void AddBroadcastMessage_QRM(const std::string& strPath, bool bNoStartDate, const DateTime& startDate,
-                                 bool bNoEndDate, const DateTime& endDate);
-
   protected:
     void Form_Load() override;
 
@@ -38,7 +32,5 @@ class SendNewForm : public Form {
     std::function<void()> showHelp_;
     std::function<void()> showAbout_;
 };
-
-inline constexpr const char* kMessageAdded = "Message added";
 
 }  // namespace pellucid

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Files.h"
+#include "create/NewMessage.h"
 #include "create/SendNewForm.h"
 #include "program/ServerPaths.h"
 #include "support/StandIn.h"

@@ -235,19 +235,16 @@ TEST_F(Create4x, AStoredNameOfMoreThan40CharactersIsRefused) {
     const auto longest = sources / "abcdefghijklmnopqrstuv.wav";  // 26: the stored name has 40
     const auto tooLong = sources / "abcdefghijklmnopqrstuvw.wav";
     for (const auto& file : {longest, tooLong}) testing::writeWav(file, 5);
-    SendNewForm dialog(t.program);
-    dialog.load();
-    dialog.control("txtSubscriberObjectID").text = standInId(101);
     const std::int64_t messages = messageCount();
 
-    dialog.AddBroadcastMessage_4x(utf8Of(tooLong), true, {}, true, {});
+    AddBroadcastMessage_4x(t.program, {utf8Of(tooLong), standInId(101)});
     EXPECT_EQ(t.person.messages,
               std::vector<std::string>{"The total file name length needs to be less than 25 characters"});
     EXPECT_TRUE(filesIn(streams).empty());
     EXPECT_EQ(messageCount(), messages);
 
     t.person.messages.clear();
-    dialog.AddBroadcastMessage_4x(utf8Of(longest), true, {}, true, {});
+    AddBroadcastMessage_4x(t.program, {utf8Of(longest), standInId(101)});
     EXPECT_EQ(t.person.messages, std::vector<std::string>{"Message added"});
     EXPECT_EQ(filesIn(streams).size(), 1u);
     EXPECT_EQ(messageCount(), messages + 1);
