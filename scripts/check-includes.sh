@@ -6,7 +6,7 @@
 #   <- main window <- front ends <- main
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-src=${1:-$root/src}
+src=$(realpath -m "${1:-$root/src}")
 
 declare -A rank=(
   [core]=0
@@ -30,7 +30,19 @@ while IFS= read -r -d '' file; do
     status=1
     continue
   fi
+  dir=$(dirname "$file")
   while IFS=: read -r line target; do
+    # A path that climbs ("../layer/x.h") is taken from the including file's folder; any other is taken as
+    # the include path finds it, from src/.
+    if [[ $target == ../* || $target == ./* ]]; then
+      resolved=$(realpath -m "$dir/$target")
+      if [[ $resolved != "$src"/* ]]; then
+        echo "check-includes: ${file#"$root"/}:$line: $target leads out of the sources" >&2
+        status=1
+        continue
+      fi
+      target=${resolved#"$src"/}
+    fi
     to=${target%%/*}
     [[ $to == "$target" ]] && continue  # a generated header beside the sources (BuildInfo.h)
     [[ $to == "$folder" ]] && continue
@@ -40,6 +52,7 @@ while IFS= read -r -d '' file; do
       echo "check-includes: ${file#"$root"/}:$line: $folder may not include $target" >&2
       status=1
     fi
-  done < <(grep -n -o -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' "$file" | sed -E 's/^([0-9]+):.*"([^"]+)"$/\1:\2/')
+  done < <(grep -n -o -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]+[">]' "$file" |
+    sed -E 's/^([0-9]+):.*["<]([^">]+)[">]$/\1:\2/')
 done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.hpp' \) -print0)
 exit $status

@@ -6,9 +6,20 @@ check=$root/scripts/check-includes.sh
 bash "$check" "$root/src"
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
-cp -r "$root/src" "$copy/src"
-echo '#include "mainwindow/MainForm.h"' >>"$copy/src/core/Failure.cpp"
-if bash "$check" "$copy/src" 2>/dev/null; then
-  echo "a core file that includes the main window was not caught" >&2
-  exit 1
-fi
+# Each plant goes into a fresh copy of the sources; the check must fail on every one.
+plants=(
+  'src/core/Failure.cpp:#include "mainwindow/MainForm.h"'
+  'src/core/Failure.cpp:#include "../mainwindow/MainForm.h"'
+  'src/core/Failure.cpp:#include <mainwindow/MainForm.h>'
+  'src/platform/Value.cpp:#include "../../src/forms/Form.h"'
+  'src/messages/Listen.cpp:#include "views/SubscriberSearchForm.h"'
+)
+for plant in "${plants[@]}"; do
+  rm -rf "$copy/src"
+  cp -r "$root/src" "$copy/src"
+  echo "${plant#*:}" >>"$copy/${plant%%:*}"
+  if bash "$check" "$copy/src" 2>/dev/null; then
+    echo "not caught: ${plant#*:} in ${plant%%:*}" >&2
+    exit 1
+  fi
+done

@@ -40,40 +40,43 @@ std::string languageItemName(int index) { return "mnuLanguageList(" + std::to_st
 
 AboutForm::AboutForm(Program& program)
     : Form("frmAbout", program.os.person, program.gate),
-      mnuSelectLanguage{
-          "mnuSelectLanguage", "Select Language", true, {{languageItemName(0), "LanguageList"}}},
+      lblVersionTitle(*this, "lblVersionTitle", "Version:", {3240, 300, 975, 195}),
+      lblVersion(*this, "lblVersion", "", {4260, 300, 1755, 255}),
+      lblChangeLanguage(*this, "lblChangeLanguage", "Change Language", {180, 1860, 2895, 195}),
+      cmdOK(*this, "cmdOK", "OK", {4680, 2760, 1275, 375}),
+      mnuSelectLanguage(*this, "mnuSelectLanguage", "Select Language"),
       mnuLanguageListTags{""},
       program_(program) {
     caption = "Halvo Pellucid";
     style = WindowStyle::FixedDialog;
+    background = Background::Window;
     clientSize = {6090, 3285};
-    addControl("lblVersionTitle", ControlKind::Label, "Version:", {3240, 300, 975, 195}).bold = true;
-    addControl("lblVersion", ControlKind::Label, "", {4260, 300, 1755, 255});
-    addControl("lblChangeLanguage", ControlKind::Link, "Change Language", {180, 1860, 2895, 195});
-    addControl("cmdOK", ControlKind::Button, "OK", {4680, 2760, 1275, 375}).isDefault = true;
+    lblVersionTitle.bold = true;
+    cmdOK.isDefault = true;
+    mnuLanguageList.emplace_back(*this, languageItemName(0), "LanguageList");
+    mnuSelectLanguage.items = {&mnuLanguageList.front()};
 
-    on(
-        "cmdOK", "cmdOK_Click", [this] { cmdOK_Click(); }, Gated::No);
-    on("lblChangeLanguage", "lblChangeLanguage_Click", [this] { lblChangeLanguage_Click(); });
-    on(languageItemName(0), "mnuLanguageList_Click", [this] { mnuLanguageList_Click(0); });
+    cmdOK.onClick(
+        "cmdOK_Click", [this] { cmdOK_Click(); }, Gated::No);
+    lblChangeLanguage.onClick("lblChangeLanguage_Click", [this] { lblChangeLanguage_Click(); });
+    mnuLanguageList.front().onClick("mnuLanguageList_Click", [this] { mnuLanguageList_Click(0); });
 }
 
 void AboutForm::Form_Load() {
     auto handler = FailureHandler::custom(
         [](const Failure& failure) { return "Error in FormLoad routine:" + failure.description(); },
         [this](const std::string& text) { program_.os.person.showMessage(text); });
+    handler.step(
+        [&] { lblVersion.caption = versionCaption(build::kMajor, build::kMinor, build::kRevision); });
     handler.step([&] {
-        control("lblVersion").caption = versionCaption(build::kMajor, build::kMinor, build::kRevision);
-    });
-    handler.step([&] {
-        mnuSelectLanguage.items.at(0).caption = "no languages loaded";
+        mnuLanguageList.at(0).caption = "no languages loaded";
         mnuLanguageListTags.at(0) = "1033";  // US English
     });
 }
 
 void AboutForm::cmdOK_Click() { Hide(); }
 
-void AboutForm::lblChangeLanguage_Click() { popupMenu("lblChangeLanguage", mnuSelectLanguage.items); }
+void AboutForm::lblChangeLanguage_Click() { popupMenu(lblChangeLanguage, mnuSelectLanguage); }
 
 void AboutForm::mnuLanguageList_Click(int index) {
     // Every step that fails is passed over without a word: there is no language manager, and no window of

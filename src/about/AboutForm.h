@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,14 @@ class AboutForm : public Form {
   public:
     explicit AboutForm(Program& program);
 
-    // The pop-up menu of "Change Language", never shown in a menu bar: one item per language.
+    Label lblVersionTitle;
+    Label lblVersion;
+    Link lblChangeLanguage;
+    Button cmdOK;
+
+    // The items of the language menu, one per language (a control array: item 0 is there from the start).
+    std::deque<MenuItem> mnuLanguageList;
+    // The pop-up menu of "Change Language", never shown in a menu bar.
     MenuItem mnuSelectLanguage;
     // The locale identifier of each item of mnuSelectLanguage, as text.
     std::vector<std::string> mnuLanguageListTags;

@@ -14,29 +14,29 @@ std::string helpPageAddress(const std::filesystem::path& programFolder) {
     return "file://" + utf8Of(programFolder / kHelpPageFileName);
 }
 
-HelpForm::HelpForm(Program& program) : Form("frmHelp", program.os.person, program.gate), program_(program) {
+HelpForm::HelpForm(Program& program)
+    : Form("frmHelp", program.os.person, program.gate),
+      browserHelp(*this, "browserHelp", {180, 180, 9075, 7335}),
+      lblPageUnavailable(*this, "lblPageUnavailable", "The help page cannot be shown in this window.",
+                         {180, 180, 8000, 255}),
+      lnkOpenInBrowser(*this, "lnkOpenInBrowser", "Open the help page in your web browser",
+                       {180, 600, 4500, 255}),
+      program_(program) {
     caption = "Pellucid";
     style = WindowStyle::Sizable;
     clientSize = {9315, 7545};
     minimumOuterSize = TwipsSize{kHelpMinimumWidth, kHelpMinimumHeight};
-    addControl("browserHelp", ControlKind::Page, "", {180, 180, 9075, 7335});
-    // Shown in place of the page where this window cannot show one.
-    addControl("lblPageUnavailable", ControlKind::Label, "The help page cannot be shown in this window.",
-               {180, 180, 8000, 255})
-        .visible = false;
-    addControl("lnkOpenInBrowser", ControlKind::Link, "Open the help page in your web browser",
-               {180, 600, 4500, 255})
-        .visible = false;
+    lblPageUnavailable.visible = false;
+    lnkOpenInBrowser.visible = false;
 
-    on("lnkOpenInBrowser", "lnkOpenInBrowser_Click", [this] { lnkOpenInBrowser_Click(); });
+    lnkOpenInBrowser.onClick("lnkOpenInBrowser_Click", [this] { lnkOpenInBrowser_Click(); });
 }
 
 void HelpForm::Form_Load() {
-    Control& page = control("browserHelp");
-    page.text = helpPageAddress(program_.os.programFile.folder);
-    page.visible = true;
-    control("lblPageUnavailable").visible = false;
-    control("lnkOpenInBrowser").visible = false;
+    browserHelp.address = helpPageAddress(program_.os.programFile.folder);
+    browserHelp.visible = true;
+    lblPageUnavailable.visible = false;
+    lnkOpenInBrowser.visible = false;
 }
 
 void HelpForm::Form_Resize(const TwipsSize& outer, bool minimized) {
@@ -48,17 +48,19 @@ void HelpForm::Form_Resize(const TwipsSize& outer, bool minimized) {
     else
         outerSizeRequest = size;
     // One twip below the top, not a hundred: the page starts right under the caption.
-    control("browserHelp").rect = {100, 1, size.width - 200, size.height - 400};
+    browserHelp.rect = {100, 1, size.width - 200, size.height - 400};
 }
 
-void HelpForm::Form_PageUnavailable(const std::string& controlName) {
-    control(controlName).visible = false;
-    control("lblPageUnavailable").visible = true;
-    control("lnkOpenInBrowser").visible = true;
+// The window cannot show the page (no page viewer here, or no such page): the web browser is offered, which
+// shows the page or says itself that it is missing.
+void HelpForm::Form_PageUnavailable(Page& page) {
+    page.visible = false;
+    lblPageUnavailable.visible = true;
+    lnkOpenInBrowser.visible = true;
 }
 
 void HelpForm::lnkOpenInBrowser_Click() {
-    const std::string address = control("browserHelp").text;
+    const std::string address = browserHelp.address;
     if (!program_.os.desktop.openAddress(address))
         program_.os.person.showMessage("Could not open the web browser on " + address);
 }

@@ -15,12 +15,17 @@ class HelpForm : public Form {
   public:
     explicit HelpForm(Program& program);
 
+    Page browserHelp;
+    // Shown in place of the page where this window cannot show one.
+    Label lblPageUnavailable;
+    Link lnkOpenInBrowser;
+
     void lnkOpenInBrowser_Click();
 
   protected:
     void Form_Load() override;
     void Form_Resize(const TwipsSize& outer, bool minimized) override;
-    void Form_PageUnavailable(const std::string& controlName) override;
+    void Form_PageUnavailable(Page& page) override;
 
   private:
     Program& program_;

@@ -25,4 +25,8 @@ class SystemRegionalSettings final : public RegionalSettings {
 // The general date format: the short date, a blank and the long time; the time is left out at midnight.
 std::string generalDate(const RegionalSettings& regional, const DateTime& value);
 
+// The picture in which date pickers show a date: the user's short date with its parts as yyyy, MM and dd and
+// its separators as they are, the year always whole; "yyyy-MM-dd" where the short date is no such pattern.
+std::string datePickerFormat(const RegionalSettings& regional);
+
 }  // namespace pellucid

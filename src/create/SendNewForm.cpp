@@ -40,52 +40,54 @@ bool isFile(const std::string& path) {
 
 SendNewForm::SendNewForm(Program& program, std::function<void()> showHelp, std::function<void()> showAbout)
     : Form(kFormName, program.os.person, program.gate),
+      Frame1(*this, "Frame1", "WAV file to insert as a broadcast message:", {30, 150, 5925, 645}),
+      txtMessagePath(*this, "txtMessagePath", {60, 270, 4935, 285}, &Frame1),
+      cmbBrowse(*this, "cmbBrowse", "Browse...", {5040, 240, 825, 345}, &Frame1),
+      Frame2(*this, "Frame2", "Date Ranges", {60, 900, 5895, 1395}),
+      Label1(*this, "Label1", "Start Date:", {120, 330, 825, 195}, &Frame2),
+      chkNoStartDate(*this, "chkNoStartDate", "Immediate", {480, 630, 1365, 195}, &Frame2),
+      dateStart(*this, "dateStart", {480, 960, 1365, 285}, &Frame2),
+      Label2(*this, "Label2", "End Date:", {3120, 330, 825, 195}, &Frame2),
+      chkNoEndDate(*this, "chkNoEndDate", "No end date", {3480, 630, 1365, 195}, &Frame2),
+      dateEnd(*this, "dateEnd", {3480, 960, 1365, 285}, &Frame2),
+      frameSubscriber(*this, "frameSubscriber", "Subscriber to \"own\" the message", {60, 2400, 5895, 735}),
+      txtSubscriberDisplayName(*this, "txtSubscriberDisplayName", {120, 300, 4695, 285}, &frameSubscriber),
+      cmdSearch(*this, "cmdSearch", "browse...", {4860, 300, 975, 315}, &frameSubscriber),
+      txtSubscriberObjectID(*this, "txtSubscriberObjectID", {2580, 3360, 375, 285}),
+      cmdInsert(*this, "cmdInsert", "&Insert", {60, 3330, 1035, 495}),
+      cmdExit(*this, "cmdExit", "E&xit", {4920, 3330, 1035, 495}),
+      mnuExit(*this, "mnuExit", "Exit"),
+      mnuFile(*this, "mnuFile", "File", {&mnuExit}),
+      mnuHelp(*this, "mnuHelp", "Help"),
+      mnuSeparator(*this, "mnuSeparator", "-"),
+      mnuAbout(*this, "mnuAbout", "About"),
+      mnuTopHelp(*this, "mnuTopHelp", "Help", {&mnuHelp, &mnuSeparator, &mnuAbout}),
       program_(program),
       showHelp_(std::move(showHelp)),
       showAbout_(std::move(showAbout)) {
     caption = "Send New Broadcast Message";
     clientSize = {6015, 3870};
-    addControl("Frame1", ControlKind::Frame,
-               "WAV file to insert as a broadcast message:", {30, 150, 5925, 645});
-    addControl("txtMessagePath", ControlKind::TextBox, "", {60, 270, 4935, 285}, "Frame1").readOnly = true;
-    addControl("cmbBrowse", ControlKind::Button, "Browse...", {5040, 240, 825, 345}, "Frame1");
-    addControl("Frame2", ControlKind::Frame, "Date Ranges", {60, 900, 5895, 1395});
-    addControl("Label1", ControlKind::Label, "Start Date:", {120, 330, 825, 195}, "Frame2");
-    addControl("chkNoStartDate", ControlKind::CheckBox, "Immediate", {480, 630, 1365, 195}, "Frame2");
-    addControl("dateStart", ControlKind::DatePicker, "", {480, 960, 1365, 285}, "Frame2");
-    addControl("Label2", ControlKind::Label, "End Date:", {3120, 330, 825, 195}, "Frame2");
-    addControl("chkNoEndDate", ControlKind::CheckBox, "No end date", {3480, 630, 1365, 195}, "Frame2");
-    addControl("dateEnd", ControlKind::DatePicker, "", {3480, 960, 1365, 285}, "Frame2");
-    addControl("frameSubscriber", ControlKind::Frame, "Subscriber to \"own\" the message",
-               {60, 2400, 5895, 735});
-    addControl("txtSubscriberDisplayName", ControlKind::TextBox, "", {120, 300, 4695, 285}, "frameSubscriber")
-        .readOnly = true;
-    addControl("cmdSearch", ControlKind::Button, "browse...", {4860, 300, 975, 315}, "frameSubscriber");
-    addControl("txtSubscriberObjectID", ControlKind::TextBox, "", {2580, 3360, 375, 285}).visible = false;
-    addControl("cmdInsert", ControlKind::Button, "&Insert", {60, 3330, 1035, 495});
-    addControl("cmdExit", ControlKind::Button, "E&xit", {4920, 3330, 1035, 495});
+    txtMessagePath.readOnly = true;
+    txtSubscriberDisplayName.readOnly = true;
+    txtSubscriberObjectID.visible = false;
+    const std::string dateFormat = datePickerFormat(program.os.regional);
+    dateStart.format = dateFormat;
+    dateEnd.format = dateFormat;
+    menus = {&mnuFile, &mnuTopHelp};
+    mnuHelp.enabled = static_cast<bool>(showHelp_);
+    mnuAbout.enabled = static_cast<bool>(showAbout_);
 
-    menus = {
-        {"mnuFile", "File", true, {{"mnuExit", "Exit", true, {}}}},
-        {"mnuTopHelp",
-         "Help",
-         true,
-         {{"mnuHelp", "Help", static_cast<bool>(showHelp_), {}},
-          {"mnuSeparator", "-", true, {}},
-          {"mnuAbout", "About", static_cast<bool>(showAbout_), {}}}},
-    };
-
-    on("cmbBrowse", "cmbBrowse_Click", [this] { cmbBrowse_Click(); });
-    on("cmdSearch", "cmdSearch_Click", [this] { cmdSearch_Click(); });
-    on("cmdInsert", "cmdInsert_Click", [this] { cmdInsert_Click(); });
-    on("chkNoStartDate", "chkNoStartDate_Click", [this] { chkNoStartDate_Click(); });
-    on("chkNoEndDate", "chkNoEndDate_Click", [this] { chkNoEndDate_Click(); });
-    on("cmdExit", "cmdExit_Click", [this] { MyFinalExit(); });
-    on("mnuExit", "mnuExit_Click", [this] { MyFinalExit(); });
-    on("mnuHelp", "mnuHelp_Click", [this] {
+    cmbBrowse.onClick("cmbBrowse_Click", [this] { cmbBrowse_Click(); });
+    cmdSearch.onClick("cmdSearch_Click", [this] { cmdSearch_Click(); });
+    cmdInsert.onClick("cmdInsert_Click", [this] { cmdInsert_Click(); });
+    chkNoStartDate.onClick("chkNoStartDate_Click", [this] { chkNoStartDate_Click(); });
+    chkNoEndDate.onClick("chkNoEndDate_Click", [this] { chkNoEndDate_Click(); });
+    cmdExit.onClick("cmdExit_Click", [this] { MyFinalExit(); });
+    mnuExit.onClick("mnuExit_Click", [this] { MyFinalExit(); });
+    mnuHelp.onClick("mnuHelp_Click", [this] {
         if (showHelp_) showHelp_();
     });
-    on("mnuAbout", "mnuAbout_Click", [this] {
+    mnuAbout.onClick("mnuAbout_Click", [this] {
         if (showAbout_) showAbout_();
     });
 }
@@ -93,28 +95,25 @@ SendNewForm::SendNewForm(Program& program, std::function<void()> showHelp, std::
 void SendNewForm::Form_Load() {
     auto handler = FailureHandler::errorBox(person(), ProcedureName::ofForm("Form_Load", kFormName));
     // Every showing starts from the design: no file, no owner, both boxes ticked and their pickers off.
-    for (const char* box : {"txtMessagePath", "txtSubscriberDisplayName", "txtSubscriberObjectID"})
-        handler.step([&] { control(box).text.clear(); });
-    for (const char* box : {"chkNoStartDate", "chkNoEndDate"}) handler.step([&] { control(box).value = 1; });
+    for (TextBox* box : {&txtMessagePath, &txtSubscriberDisplayName, &txtSubscriberObjectID})
+        handler.step([&] { box->text.clear(); });
+    for (CheckBox* box : {&chkNoStartDate, &chkNoEndDate}) handler.step([&] { box->ticked = true; });
     // The end picker's earliest moment is read first, so it is never later than the start picker's.
-    for (const char* picker : {"dateEnd", "dateStart"}) {
+    for (DatePicker* date : {&dateEnd, &dateStart}) {
         handler.step([&] {
-            Control& date = control(picker);
-            date.enabled = false;
-            date.minDate = program_.os.clock.now();
-            date.date = date.minDate;
+            date->enabled = false;
+            date->minDate = program_.os.clock.now();
+            date->date = date->minDate;
         });
     }
 }
 
-void SendNewForm::chkNoStartDate_Click() {
-    control("dateStart").enabled = control("chkNoStartDate").value == 0;
-}
+void SendNewForm::chkNoStartDate_Click() { dateStart.enabled = !chkNoStartDate.ticked; }
 
-void SendNewForm::chkNoEndDate_Click() { control("dateEnd").enabled = control("chkNoEndDate").value == 0; }
+void SendNewForm::chkNoEndDate_Click() { dateEnd.enabled = !chkNoEndDate.ticked; }
 
 void SendNewForm::cmbBrowse_Click() {
-    Control& path = control("txtMessagePath");
+    TextBox& path = txtMessagePath;
     const std::string before = path.text;
     try {
         const std::string chosen =
@@ -141,22 +140,22 @@ void SendNewForm::cmdSearch_Click() {
     SubscriberSearchForm search(program_);
     program_.os.windows.showModal(search);
     if (search.bCancelHit) return;
-    control("txtSubscriberDisplayName").text = search.strDisplayName;
-    control("txtSubscriberObjectID").text = search.strObjectID;
+    txtSubscriberDisplayName.text = search.strDisplayName;
+    txtSubscriberObjectID.text = search.strObjectID;
 }
 
 void SendNewForm::cmdInsert_Click() {
     Program& p = program_;
     Person& who = person();
     auto handler = FailureHandler::errorBox(who, ProcedureName::ofForm("cmdInsert_Click", kFormName));
-    const Control& start = control("dateStart");
-    const Control& end = control("dateEnd");
+    const DatePicker& start = dateStart;
+    const DatePicker& end = dateEnd;
 
-    if (handler.test([&] { return control("txtMessagePath").text.empty(); })) {
+    if (handler.test([&] { return txtMessagePath.text.empty(); })) {
         who.showMessage(kNoFile);
         return;
     }
-    if (handler.test([&] { return control("txtSubscriberObjectID").text.empty(); })) {
+    if (handler.test([&] { return txtSubscriberObjectID.text.empty(); })) {
         who.showMessage(kNoOwner);
         return;
     }
@@ -173,11 +172,11 @@ void SendNewForm::cmdInsert_Click() {
     NewMessage message;
     std::string owner;
     handler.step([&] {
-        message.wavPath = control("txtMessagePath").text;
-        message.ownerId = control("txtSubscriberObjectID").text;
-        if (control("chkNoStartDate").value == 0) message.start = start.date;
-        if (control("chkNoEndDate").value == 0) message.end = end.date;
-        owner = control("txtSubscriberDisplayName").text;
+        message.wavPath = txtMessagePath.text;
+        message.ownerId = txtSubscriberObjectID.text;
+        if (!chkNoStartDate.ticked) message.start = start.date;
+        if (!chkNoEndDate.ticked) message.end = end.date;
+        owner = txtSubscriberDisplayName.text;
     });
     handler.step([&] { who.setWaitPointer(true); });
     const std::string indent(8, ' ');

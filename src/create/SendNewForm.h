@@ -17,6 +17,30 @@ class SendNewForm : public Form {
     // `showHelp` and `showAbout` open the help and the about box; while one is empty its menu item is off.
     SendNewForm(Program& program, std::function<void()> showHelp = {}, std::function<void()> showAbout = {});
 
+    Frame Frame1;
+    TextBox txtMessagePath;
+    Button cmbBrowse;
+    Frame Frame2;
+    Label Label1;
+    CheckBox chkNoStartDate;
+    DatePicker dateStart;
+    Label Label2;
+    CheckBox chkNoEndDate;
+    DatePicker dateEnd;
+    Frame frameSubscriber;
+    TextBox txtSubscriberDisplayName;
+    Button cmdSearch;
+    TextBox txtSubscriberObjectID;
+    Button cmdInsert;
+    Button cmdExit;
+
+    MenuItem mnuExit;
+    MenuItem mnuFile;
+    MenuItem mnuHelp;
+    MenuItem mnuSeparator;
+    MenuItem mnuAbout;
+    MenuItem mnuTopHelp;
+
     void cmbBrowse_Click();
     void cmdSearch_Click();
     void cmdInsert_Click();

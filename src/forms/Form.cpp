@@ -4,7 +4,7 @@
 
 #include "core/Failure.h"
 #include "core/FailureHandler.h"
-#include "platform/Grid.h"
+#include "forms/Grid.h"
 
 namespace pellucid {
 
@@ -37,56 +37,6 @@ std::vector<Form*> Form::Forms() {
     return loaded;
 }
 
-Control& Form::control(const std::string& name) {
-    return const_cast<Control&>(static_cast<const Form&>(*this).control(name));
-}
-
-const Control& Form::control(const std::string& name) const {
-    for (const Control& c : controls)
-        if (c.name == name) return c;
-    throw Failure(failure_number::kControlNotFound, "Control not found: " + name);
-}
-
-Control& Form::addControl(std::string name, ControlKind kind, std::string text, TwipsRect rect,
-                          std::string parent) {
-    Control c;
-    c.name = std::move(name);
-    c.kind = kind;
-    c.caption = std::move(text);
-    c.rect = rect;
-    c.parent = std::move(parent);
-    controls.push_back(std::move(c));
-    return controls.back();
-}
-
-bool Form::hasControl(const std::string& name) const {
-    for (const Control& c : controls)
-        if (c.name == name) return true;
-    return false;
-}
-
-const MenuItem* Form::findMenuItem(const std::vector<MenuItem>& items, const std::string& name) {
-    for (const MenuItem& item : items) {
-        if (item.name == name) return &item;
-        if (const MenuItem* inner = findMenuItem(item.items, name)) return inner;
-    }
-    return nullptr;
-}
-
-MenuItem& Form::menuItem(const std::string& name) {
-    return const_cast<MenuItem&>(static_cast<const Form&>(*this).menuItem(name));
-}
-
-const MenuItem& Form::menuItem(const std::string& name) const {
-    if (const MenuItem* item = findMenuItem(menus, name)) return *item;
-    throw Failure(failure_number::kControlNotFound, "Menu item not found: " + name);
-}
-
-void Form::on(const std::string& controlName, std::string procedure, std::function<void()> handler,
-              Gated gated) {
-    handlers_[controlName] = Handler{std::move(procedure), std::move(handler), gated};
-}
-
 void Form::dispatch(const std::string& procedure, Gated gated, const std::function<void()>& body) {
     if (gated == Gated::Yes && gate_.busy()) {
         changed();  // the view undoes whatever it showed of the ignored input
@@ -117,60 +67,6 @@ void Form::Unload() {
     if (view_) view_->closeWindow();
 }
 
-void Form::click(const std::string& name) {
-    const auto found = handlers_.find(name);
-    if (found == handlers_.end()) return;
-    // A disabled control or menu item takes no clicks, whatever the toolkit let through.
-    if (hasControl(name) && !control(name).enabled) return;
-    if (const MenuItem* item = findMenuItem(menus, name); item && !item->enabled) return;
-    const Handler handler = found->second;  // the handler may replace the table
-    dispatch(handler.procedure, handler.gated, handler.run);
-}
-
-void Form::setValue(const std::string& name, int value) {
-    if (gate_.busy()) {
-        changed();
-        return;
-    }
-    bool fire = false;
-    FailureHandler::errorBox(person_, ProcedureName::ofForm(name + "_Click", name_)).step([&] {
-        Control& target = control(name);
-        if (!target.enabled) return;
-        if (target.kind == ControlKind::OptionButton) {
-            for (Control& other : controls)
-                if (other.kind == ControlKind::OptionButton && other.parent == target.parent) other.value = 0;
-            target.value = 1;
-        } else {
-            target.value = value;
-        }
-        fire = true;
-    });
-    if (fire)
-        click(name);
-    else
-        changed();
-}
-
-void Form::editText(const std::string& name, const std::string& text) {
-    dispatch(name + "_Change", Gated::No, [&] {
-        Control& target = control(name);
-        if (!target.readOnly && target.enabled) target.text = text;
-    });
-}
-
-void Form::pickDate(const std::string& name, const DateTime& date) {
-    dispatch(name + "_Change", Gated::No, [&] {
-        Control& target = control(name);
-        if (target.enabled) target.date = date < target.minDate ? target.minDate : date;
-    });
-}
-
-void Form::moveGridRow(const std::string& name, long row) {
-    dispatch(name + "_RowColChange", Gated::No, [&] { control(name).grid->SetCurrentRow(row); });
-}
-
-void Form::activateRow(const std::string& name) { click(name); }
-
 void Form::closeBox() {
     dispatch("Form_Unload", Gated::No, [this] { Form_CloseBox(); });
 }
@@ -179,16 +75,35 @@ void Form::resize(const TwipsSize& outer, bool minimized) {
     dispatch("Form_Resize", Gated::No, [&] { Form_Resize(outer, minimized); });
 }
 
-void Form::pageUnavailable(const std::string& name) {
-    dispatch(name + "_NavigateError", Gated::No, [&] { Form_PageUnavailable(name); });
+void Form::pressEnter() {
+    for (Control* c : controls_) {
+        if (c->kind() != ControlKind::Button) continue;
+        auto& button = controlAs<Button>(*c);
+        if (button.isDefault && button.enabled && button.visible) {
+            button.click();
+            return;
+        }
+    }
 }
 
-void Form::popupMenu(const std::string& controlName, const std::vector<MenuItem>& items) {
-    if (view_) view_->popupMenu(controlName, items);
+void Form::popupMenu(const Control& anchor, const MenuItem& menu) {
+    if (view_) view_->popupMenu(anchor, menu);
 }
 
 void Form::changed() {
     if (view_) view_->formChanged();
+}
+
+void showForm(Form& form, Showing showing, const std::function<void()>& display) {
+    if (!form.isLoaded()) form.load();
+    if (!form.isLoaded()) return;  // the load unloaded it again
+    form.shown();
+    if (showing == Showing::Modal) {
+        CommandGate::Open open(form.gate());
+        display();
+    } else {
+        display();
+    }
 }
 
 }  // namespace pellucid

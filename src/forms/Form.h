@@ -1,72 +1,28 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/DateTime.h"
 #include "forms/CommandGate.h"
+#include "forms/Controls.h"
 #include "forms/Twips.h"
 
 namespace pellucid {
 
-class Grid;
 class Person;
-
-enum class ControlKind {
-    Label,
-    Button,
-    TextBox,
-    CheckBox,
-    OptionButton,
-    Frame,
-    DatePicker,
-    Grid,
-    Link,  // a text that acts like a button
-    Page,  // shows a local HTML page; `text` holds its address
-};
-
-// One control of a window as the person sees it. Places and sizes are in twips, within the control's frame
-// (`parent`) or else the window's client area.
-struct Control {
-    std::string name;
-    ControlKind kind = ControlKind::Label;
-    std::string caption;  // "&" marks the access key
-    TwipsRect rect;
-    std::string parent;
-    bool visible = true;
-    bool enabled = true;
-    bool readOnly = false;   // text boxes
-    bool bold = false;       // labels
-    bool isDefault = false;  // the button that Enter presses
-    int value = 0;           // check boxes and option buttons: 1 ticked or chosen
-    std::string text;        // text boxes; a page's address
-    DateTime date{};         // date pickers: the value
-    DateTime minDate{};      // date pickers: the earliest value they accept
-    Grid* grid = nullptr;    // grids
-};
-
-// A menu of the menu bar, an item of a menu, or a separator line (caption "-").
-struct MenuItem {
-    MenuItem(std::string itemName, std::string itemCaption, bool isEnabled = true,
-             std::vector<MenuItem> subItems = {})
-        : name(std::move(itemName)),
-          caption(std::move(itemCaption)),
-          enabled(isEnabled),
-          items(std::move(subItems)) {}
-
-    std::string name;
-    std::string caption;
-    bool enabled = true;
-    std::vector<MenuItem> items;
-    bool isSeparator() const { return caption == "-"; }
-};
 
 enum class WindowStyle {
     Sizable,      // a sizable frame with minimize and maximize buttons
     FixedDialog,  // a fixed frame, no minimize or maximize button
+};
+
+// The colour behind the window's controls.
+enum class Background {
+    Dialog,  // the system's colour of dialogs and buttons
+    Window,  // the system's window colour, as behind a document's text
 };
 
 // What a front end's window does for its form.
@@ -77,8 +33,9 @@ class FormView {
     virtual void formChanged() = 0;
     // The form was hidden or unloaded: take the window off the screen (a modal loop ends).
     virtual void closeWindow() = 0;
-    // Shows a pop-up menu under a control; the item chosen arrives as a click with its name.
-    virtual void popupMenu(const std::string& controlName, const std::vector<MenuItem>& items) = 0;
+    // Shows a menu's items as a pop-up menu at the mouse pointer (or under `anchor` when the pointer is
+    // elsewhere); the item chosen is clicked.
+    virtual void popupMenu(const Control& anchor, const MenuItem& menu) = 0;
     // Brings the window to the front (a window shown without blocking that is shown again).
     virtual void bringToFront() = 0;
     // The form is being destroyed: the window must not reach it any more.
@@ -103,22 +60,20 @@ class Form {
     std::string caption;
     TwipsSize clientSize;  // the designed client area
     WindowStyle style = WindowStyle::FixedDialog;
+    Background background = Background::Dialog;
     // Where the window's outer top-left corner goes on the screen; none: where the system puts new windows.
     std::optional<TwipsPoint> screenPosition;
     // False for a dialog left only by its own buttons: no close box in its caption.
     bool hasCloseBox = true;
-    std::vector<Control> controls;
-    std::vector<MenuItem> menus;
+    // The menu bar's menus.
+    std::vector<MenuItem*> menus;
     // The smallest outer size (frame, caption and menu bar included) that a sizable window takes.
     std::optional<TwipsSize> minimumOuterSize;
     // Set while the form waits for the window to take another outer size (a resize rule's minimum).
     std::optional<TwipsSize> outerSizeRequest;
 
-    Control& control(const std::string& name);
-    const Control& control(const std::string& name) const;
-    MenuItem& menuItem(const std::string& name);
-    const MenuItem& menuItem(const std::string& name) const;
-    bool hasControl(const std::string& name) const;
+    // The controls, in the order of the window's design.
+    const std::vector<Control*>& controls() const { return controls_; }
 
     // Life: the window service loads a form before it shows it; hiding keeps it loaded, unloading does not.
     bool isLoaded() const { return loaded_; }
@@ -128,17 +83,11 @@ class Form {
     void Hide();
     void Unload();
 
-    // The person's input, forwarded by the view.
-    void click(const std::string& name);  // buttons, links, menu items; check boxes after setValue
-    void setValue(const std::string& name, int value);  // ticks a check box or chooses an option button
-    void editText(const std::string& name, const std::string& text);
-    void pickDate(const std::string& name, const DateTime& date);
-    void moveGridRow(const std::string& name, long row);
-    void activateRow(const std::string& name);  // double-click or Enter on a grid's data row
-    void closeBox();                            // the window's close box
+    // The person's input to the window itself, forwarded by the view; input to a control goes to the control.
+    void closeBox();  // the window's close box
     void resize(const TwipsSize& outer, bool minimized);
-    // A view that cannot show local pages says so for its Page control; the form offers another way.
-    void pageUnavailable(const std::string& name);
+    // Enter that no control took: presses the default button, when it is there and enabled.
+    void pressEnter();
 
     // Shows the form afresh: every control of its window is drawn again.
     void Refresh() { changed(); }
@@ -149,41 +98,30 @@ class Form {
     FormView* view() const { return view_; }
 
   protected:
-    enum class Gated { Yes, No };
-    // The handler of a control's click (or row activation, for a grid). `procedure` names it in failure
-    // reports. Handlers that end the program or close a window run also while a command is busy.
-    void on(const std::string& controlName, std::string procedure, std::function<void()> handler,
-            Gated gated = Gated::Yes);
-
-    // Adds a control to the window's design; the reference holds until the next control is added.
-    Control& addControl(std::string name, ControlKind kind, std::string text, TwipsRect rect,
-                        std::string parent = "");
-
     virtual void Form_Load() {}
     // Lays the controls out for the window's outer size; may ask for another size through outerSizeRequest.
     virtual void Form_Resize(const TwipsSize& /*outer*/, bool /*minimized*/) {}
     // The close box unloads the window unless the form says otherwise.
     virtual void Form_CloseBox() { Unload(); }
     virtual void Form_Unload() {}
-    virtual void Form_PageUnavailable(const std::string& /*controlName*/) {}
+    // A page that the view cannot show; the form offers another way to it.
+    virtual void Form_PageUnavailable(Page& /*page*/) {}
 
-    void popupMenu(const std::string& controlName, const std::vector<MenuItem>& items);
+    void popupMenu(const Control& anchor, const MenuItem& menu);
     // Tells the view now, in the middle of a handler (it is told after each input anyway).
     void changed();
 
   private:
-    struct Handler {
-        std::string procedure;
-        std::function<void()> run;
-        Gated gated;
-    };
+    friend class Control;
+    friend class MenuItem;
+    friend class Page;
+    void add(Control& control) { controls_.push_back(&control); }
     void dispatch(const std::string& procedure, Gated gated, const std::function<void()>& body);
-    static const MenuItem* findMenuItem(const std::vector<MenuItem>& items, const std::string& name);
 
     std::string name_;
     Person& person_;
     CommandGate& gate_;
-    std::map<std::string, Handler> handlers_;
+    std::vector<Control*> controls_;
     FormView* view_ = nullptr;
     bool loaded_ = false;
     bool shown_ = false;
@@ -198,5 +136,12 @@ class WindowService {
     virtual void showModal(Form& form) = 0;
     virtual void showModeless(Form& form) = 0;
 };
+
+enum class Showing { Modal, Modeless };
+
+// The steps of every showing, for every window service: the form is loaded unless it is; when its load
+// unloaded it again, nothing is shown; otherwise it is marked shown and `display` puts it on the screen. A
+// modal window's own loop (inside `display`) takes the program's commands while the one that showed it waits.
+void showForm(Form& form, Showing showing, const std::function<void()>& display);
 
 }  // namespace pellucid

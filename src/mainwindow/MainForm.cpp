@@ -14,9 +14,33 @@
 
 namespace pellucid {
 
+namespace {
+const MainLayout& designedLayout() {
+    static const MainLayout designed =
+        *mainWindowLayout(kMainDesignedOuterWidth, kMainDesignedOuterHeight, false);
+    return designed;
+}
+}  // namespace
+
 MainForm::MainForm(Program& program)
     : Form("frmMain", program.os.person, program.gate),
-      gridMessages(messageListColumns()),
+      lblPendingMessages(*this, "lblPendingMessages", "Pending broadcast messages:", designedLayout().label),
+      gridMessages(*this, "gridMessages", messageListColumns(), designedLayout().grid),
+      cmdDeleteMessage(*this, "cmdDeleteMessage", "&Delete Message", designedLayout().deleteButton),
+      cmdReviewRecipients(*this, "cmdReviewRecipients", "&Review Recipients", designedLayout().reviewButton),
+      cmdAddNew(*this, "cmdAddNew", "&Add New Message", designedLayout().addButton),
+      cmdListen(*this, "cmdListen", "&Listen to Message", designedLayout().listenButton),
+      cmdExit(*this, "cmdExit", "E&xit", designedLayout().exitButton),
+      mnuRefresh(*this, "mnuRefresh", "Refresh"),
+      seperator2(*this, "seperator2", "-"),
+      mnuViewLogs(*this, "mnuViewLogs", "View logs directory"),
+      seperator3(*this, "seperator3", "-"),
+      mnuExit(*this, "mnuExit", "Exit"),
+      mnuFile(*this, "mnuFile", "File", {&mnuRefresh, &seperator2, &mnuViewLogs, &seperator3, &mnuExit}),
+      mnuAbout(*this, "mnuAbout", "About"),
+      seperator(*this, "seperator", "-"),
+      mnuHelp(*this, "mnuHelp", "Help"),
+      mnuMainHelp(*this, "mnuMainHelp", "Help", {&mnuAbout, &seperator, &mnuHelp}),
       frmReviewRecipients(program),
       frmAbout(program),
       frmHelp(program),
@@ -25,40 +49,21 @@ MainForm::MainForm(Program& program)
     style = WindowStyle::Sizable;
     clientSize = {kMainClientWidth, kMainClientHeight};
     minimumOuterSize = TwipsSize{kMainMinimumWidth, kMainMinimumHeight};
-    const MainLayout designed = *mainWindowLayout(kMainDesignedOuterWidth, kMainDesignedOuterHeight, false);
-    addControl("lblPendingMessages", ControlKind::Label, "Pending broadcast messages:", designed.label);
-    addControl("gridMessages", ControlKind::Grid, "", designed.grid).grid = &gridMessages;
-    addControl("cmdDeleteMessage", ControlKind::Button, "&Delete Message", designed.deleteButton);
-    addControl("cmdReviewRecipients", ControlKind::Button, "&Review Recipients", designed.reviewButton);
-    addControl("cmdAddNew", ControlKind::Button, "&Add New Message", designed.addButton);
-    addControl("cmdListen", ControlKind::Button, "&Listen to Message", designed.listenButton);
-    addControl("cmdExit", ControlKind::Button, "E&xit", designed.exitButton);
+    menus = {&mnuFile, &mnuMainHelp};
 
-    menus = {
-        {"mnuFile",
-         "File",
-         true,
-         {{"mnuRefresh", "Refresh"},
-          {"seperator2", "-"},
-          {"mnuViewLogs", "View logs directory"},
-          {"seperator3", "-"},
-          {"mnuExit", "Exit"}}},
-        {"mnuMainHelp", "Help", true, {{"mnuAbout", "About"}, {"seperator", "-"}, {"mnuHelp", "Help"}}},
-    };
-
-    on("cmdAddNew", "cmdAddNew_Click", [this] { cmdAddNew_Click(); });
-    on(
-        "cmdExit", "cmdExit_Click", [this] { cmdExit_Click(); }, Gated::No);
-    on("cmdListen", "cmdListen_Click", [this] { cmdListen_Click(program_, gridMessages); });
-    on("cmdDeleteMessage", "cmdDeleteMessage_Click",
-       [this] { cmdDeleteMessage_Click(program_, gridMessages); });
-    on("cmdReviewRecipients", "cmdReviewRecipients_Click", [this] { cmdReviewRecipients_Click(); });
-    on("mnuAbout", "mnuAbout_Click", [this] { mnuAbout_Click(); });
-    on("mnuHelp", "mnuHelp_Click", [this] { mnuHelp_Click(); });
-    on(
-        "mnuExit", "mnuExit_Click", [this] { mnuExit_Click(); }, Gated::No);
-    on("mnuRefresh", "mnuRefresh_Click", [this] { mnuRefresh_Click(); });
-    on("mnuViewLogs", "mnuViewLogs_Click", [this] { mnuViewLogs_Click(); });
+    cmdAddNew.onClick("cmdAddNew_Click", [this] { cmdAddNew_Click(); });
+    cmdExit.onClick(
+        "cmdExit_Click", [this] { cmdExit_Click(); }, Gated::No);
+    cmdListen.onClick("cmdListen_Click", [this] { cmdListen_Click(program_, gridMessages); });
+    cmdDeleteMessage.onClick("cmdDeleteMessage_Click",
+                             [this] { cmdDeleteMessage_Click(program_, gridMessages); });
+    cmdReviewRecipients.onClick("cmdReviewRecipients_Click", [this] { cmdReviewRecipients_Click(); });
+    mnuAbout.onClick("mnuAbout_Click", [this] { mnuAbout_Click(); });
+    mnuHelp.onClick("mnuHelp_Click", [this] { mnuHelp_Click(); });
+    mnuExit.onClick(
+        "mnuExit_Click", [this] { mnuExit_Click(); }, Gated::No);
+    mnuRefresh.onClick("mnuRefresh_Click", [this] { mnuRefresh_Click(); });
+    mnuViewLogs.onClick("mnuViewLogs_Click", [this] { mnuViewLogs_Click(); });
 }
 
 bool MainForm::startUp() {
@@ -74,14 +79,16 @@ void MainForm::Form_Load() {
     handler.step([&] { WriteLogHeader(p, path); });
     handler.step([&] { ReopenLogFile(p); });
     handler.step([&] { WriteLog(p, "Fetching Halvo version", false); });
-    handler.step([&] { p.gServerVersion = getVersion(p.os.registry, p.os.person); });
-    handler.step([&] { WriteLog(p, "Halvo version=" + p.gServerVersion.strVersion, false); });
-    if (!(bIsVersionGreaterThanOrEqualTo(p.gServerVersion, 4, 0, 5, 0) || p.gServerVersion.bIsQRM)) {
+    ServerVersionInfo version;
+    handler.step([&] { version = getVersion(p.os.registry, p.os.person); });
+    handler.step([&] { WriteLog(p, "Halvo version=" + version.strVersion, false); });
+    if (!(bIsVersionGreaterThanOrEqualTo(version, 4, 0, 5, 0) || version.bIsQRM)) {
         p.os.person.showMessage(kVersionGateMessage);
         refused_ = true;
         return;
     }
-    p.gConnectionString = kConnectionString;
+    // From here on every command reads the family and the connection string; nothing changes them.
+    handler.step([&] { p.startRun({kConnectionString, version}); });
     RefreshMessageList();
     handler.step([&] { gridMessages.SetCurrentRow(0); });
 }
@@ -97,12 +104,12 @@ void MainForm::Form_Resize(const TwipsSize& outer, bool minimized) {
         outerSizeRequest = TwipsSize{layout->outerWidth, layout->outerHeight};
     else
         outerSizeRequest.reset();
-    handler.step([&] { control("gridMessages").rect = layout->grid; });
-    handler.step([&] { control("cmdDeleteMessage").rect = layout->deleteButton; });
-    handler.step([&] { control("cmdReviewRecipients").rect = layout->reviewButton; });
-    handler.step([&] { control("cmdAddNew").rect = layout->addButton; });
-    handler.step([&] { control("cmdListen").rect = layout->listenButton; });
-    handler.step([&] { control("cmdExit").rect = layout->exitButton; });
+    handler.step([&] { gridMessages.rect = layout->grid; });
+    handler.step([&] { cmdDeleteMessage.rect = layout->deleteButton; });
+    handler.step([&] { cmdReviewRecipients.rect = layout->reviewButton; });
+    handler.step([&] { cmdAddNew.rect = layout->addButton; });
+    handler.step([&] { cmdListen.rect = layout->listenButton; });
+    handler.step([&] { cmdExit.rect = layout->exitButton; });
 }
 
 void MainForm::cmdAddNew_Click() {

@@ -3,7 +3,6 @@
 #include "about/AboutForm.h"
 #include "about/HelpForm.h"
 #include "forms/Form.h"
-#include "platform/Grid.h"
 #include "views/ReviewRecipientsForm.h"
 
 namespace pellucid {
@@ -15,7 +14,25 @@ class MainForm : public Form {
   public:
     explicit MainForm(Program& program);
 
-    Grid gridMessages;
+    Label lblPendingMessages;
+    GridControl gridMessages;
+    Button cmdDeleteMessage;
+    Button cmdReviewRecipients;
+    Button cmdAddNew;
+    Button cmdListen;
+    Button cmdExit;
+
+    MenuItem mnuRefresh;
+    MenuItem seperator2;
+    MenuItem mnuViewLogs;
+    MenuItem seperator3;
+    MenuItem mnuExit;
+    MenuItem mnuFile;
+    MenuItem mnuAbout;
+    MenuItem seperator;
+    MenuItem mnuHelp;
+    MenuItem mnuMainHelp;
+
     // The windows it opens that keep their state between showings.
     ReviewRecipientsForm frmReviewRecipients;
     AboutForm frmAbout;

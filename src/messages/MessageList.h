@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/Grid.h"
+#include "forms/Grid.h"
 
 namespace pellucid {
 

@@ -1,6 +1,6 @@
 #include "messages/SelectedMessage.h"
 
-#include "platform/Grid.h"
+#include "forms/Grid.h"
 
 namespace pellucid {
 

@@ -1,6 +1,14 @@
 #include "program/Program.h"
 
+#include "core/Failure.h"
+
 namespace pellucid {
+
+void Program::startRun(RunContext context) {
+    if (running_) throw Failure(failure_number::kRunStarted, "The run has started already");
+    context_ = std::move(context);
+    running_ = true;
+}
 
 WorkStationInfo& Program::gWorkStation() {
     if (!workStation_) workStation_ = std::make_unique<WorkStationInfo>(os.workstation);

@@ -32,14 +32,31 @@ struct Platform {
     ProgramFile programFile;
 };
 
-// The program-wide state: written once at start, then only read.
-class Program {
-  public:
-    explicit Program(Platform platform) : os(platform) {}
-
-    Platform os;
+// What start-up finds out about the server, fixed for the rest of the run.
+struct RunContext {
     std::string gConnectionString;
     ServerVersionInfo gServerVersion;
+};
+
+// The program-wide state: the outside world, the run's context (fixed once by start-up, then only read), the
+// run log and the command gate.
+class Program {
+    RunContext context_;  // first: the references below are bound to it
+
+  public:
+    explicit Program(Platform platform) : os(platform) {}
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    Platform os;
+    const std::string& gConnectionString = context_.gConnectionString;
+    const ServerVersionInfo& gServerVersion = context_.gServerVersion;
+
+    // Start-up fixes the run's context, once; any later call is refused with a Failure.
+    void startRun(RunContext context);
+    bool isRunning() const { return running_; }
+
+    // The run log.
     std::string gLogFilePath;
     LogFile gLogFile;
     // One command at a time, for every window of the run.
@@ -49,6 +66,7 @@ class Program {
     WorkStationInfo& gWorkStation();
 
   private:
+    bool running_ = false;
     std::unique_ptr<WorkStationInfo> workStation_;
 };
 

@@ -5,7 +5,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
-#include "platform/Grid.h"
+#include "forms/Grid.h"
 
 namespace pellucid {
 

@@ -48,20 +48,21 @@ std::vector<GridColumn> recipientListColumns() {
 
 ReviewRecipientsForm::ReviewRecipientsForm(Program& program)
     : Form("frmReviewRecipients", program.os.person, program.gate),
-      gridRecipients(recipientListColumns()),
+      gridRecipients(*this, "gridRecipients", recipientListColumns(), gridRect(kDesignedOuter)),
+      cmdExit(*this, "cmdExit", "E&xit", exitRect(kDesignedOuter)),
       program_(program) {
     caption = "Review Message Recipients";
     style = WindowStyle::Sizable;
     clientSize = kDesignedClient;
     minimumOuterSize = TwipsSize{kRecipientsMinimumWidth, kRecipientsMinimumHeight};
-    addControl("gridRecipients", ControlKind::Grid, "", gridRect(kDesignedOuter)).grid = &gridRecipients;
-    addControl("cmdExit", ControlKind::Button, "E&xit", exitRect(kDesignedOuter));
 
-    on(
-        "cmdExit", "cmdExit_Click", [this] { cmdExit_Click(); }, Gated::No);
+    cmdExit.onClick(
+        "cmdExit_Click", [this] { cmdExit_Click(); }, Gated::No);
 }
 
 void ReviewRecipientsForm::Form_Load() {
+    // Every opening starts from the design: the last review's fitted widths are gone.
+    gridRecipients.resetDesign(recipientListColumns());
     if (program_.gServerVersion.bIsQRM)
         UpdateRecipientsList_QRM();
     else
@@ -134,8 +135,8 @@ void ReviewRecipientsForm::Form_Resize(const TwipsSize& outer, bool minimized) {
         outerSizeRequest.reset();
     else
         outerSizeRequest = size;
-    handler.step([&] { control("gridRecipients").rect = gridRect(size); });
-    handler.step([&] { control("cmdExit").rect = exitRect(size); });
+    handler.step([&] { gridRecipients.rect = gridRect(size); });
+    handler.step([&] { cmdExit.rect = exitRect(size); });
 }
 
 void ReviewRecipientsForm::cmdExit_Click() { Unload(); }

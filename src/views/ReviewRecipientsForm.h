@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "forms/Form.h"
-#include "platform/Grid.h"
 
 namespace pellucid {
 
@@ -19,7 +18,8 @@ class ReviewRecipientsForm : public Form {
     // The message under review; set by the main window before it shows the window, kept after it closed.
     std::string strBroadcastMessageObjectID;
 
-    Grid gridRecipients;
+    GridControl gridRecipients;
+    Button cmdExit;
 
     void UpdateRecipientsList_4x();
     void UpdateRecipientsList_QRM();

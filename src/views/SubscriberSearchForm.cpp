@@ -42,28 +42,26 @@ std::vector<GridColumn> subscriberSearchColumns() {
 }
 
 SubscriberSearchForm::SubscriberSearchForm(Program& program)
-    : Form(kFormName, program.os.person, program.gate), myGrid(subscriberSearchColumns()), program_(program) {
+    : Form(kFormName, program.os.person, program.gate),
+      Frame1(*this, "Frame1", "Search By", {60, 120, 5895, 1575}),
+      optSearchByFirstName(*this, "optSearchByFirstName", "First Name", {240, 360, 1845, 195}, &Frame1),
+      optSearchByLastName(*this, "optSearchByLastName", "Last Name", {240, 640, 1875, 195}, &Frame1),
+      optSearchByAlias(*this, "optSearchByAlias", "Alias", {240, 920, 1965, 195}, &Frame1),
+      optSearchByExtension(*this, "optSearchByExtension", "Extension", {240, 1200, 2265, 195}, &Frame1),
+      txtSearchString(*this, "txtSearchString", {2160, 360, 3675, 285}, &Frame1),
+      cmdSearch(*this, "cmdSearch", "Search", {4770, 1140, 1065, 375}, &Frame1),
+      cmdOK(*this, "cmdOK", "OK", {6570, 120, 1095, 375}),
+      cmdCancel(*this, "cmdCancel", "Cancel", {6570, 1290, 1095, 375}),
+      myGrid(*this, "myGrid", subscriberSearchColumns(), {30, 1830, 7665, 3975}),
+      program_(program) {
     caption = "Subscriber Search";
     clientSize = {7725, 5850};
     hasCloseBox = false;
-    addControl("Frame1", ControlKind::Frame, "Search By", {60, 120, 5895, 1575});
-    addControl("optSearchByFirstName", ControlKind::OptionButton, "First Name", {240, 360, 1845, 195},
-               "Frame1");
-    addControl("optSearchByLastName", ControlKind::OptionButton, "Last Name", {240, 640, 1875, 195},
-               "Frame1");
-    addControl("optSearchByAlias", ControlKind::OptionButton, "Alias", {240, 920, 1965, 195}, "Frame1");
-    addControl("optSearchByExtension", ControlKind::OptionButton, "Extension", {240, 1200, 2265, 195},
-               "Frame1");
-    addControl("txtSearchString", ControlKind::TextBox, "", {2160, 360, 3675, 285}, "Frame1");
-    addControl("cmdSearch", ControlKind::Button, "Search", {4770, 1140, 1065, 375}, "Frame1");
-    addControl("cmdOK", ControlKind::Button, "OK", {6570, 120, 1095, 375});
-    addControl("cmdCancel", ControlKind::Button, "Cancel", {6570, 1290, 1095, 375});
-    addControl("myGrid", ControlKind::Grid, "", {30, 1830, 7665, 3975}).grid = &myGrid;
 
-    on("cmdSearch", "cmdSearch_Click", [this] { cmdSearch_Click(); });
-    on("cmdOK", "cmdOK_Click", [this] { cmdOK_Click(); });
-    on("cmdCancel", "cmdCancel_Click", [this] { cmdCancel_Click(); });
-    on("myGrid", "myGrid_DblClick", [this] { myGrid_DblClick(); });
+    cmdSearch.onClick("cmdSearch_Click", [this] { cmdSearch_Click(); });
+    cmdOK.onClick("cmdOK_Click", [this] { cmdOK_Click(); });
+    cmdCancel.onClick("cmdCancel_Click", [this] { cmdCancel_Click(); });
+    myGrid.onActivateRow("myGrid_DblClick", [this] { myGrid_DblClick(); });
 }
 
 void SubscriberSearchForm::Form_Load() {
@@ -73,20 +71,20 @@ void SubscriberSearchForm::Form_Load() {
     strDisplayName.clear();
     strObjectID.clear();
     // Every showing starts from the design: the last search's text, option and result are gone.
-    handler.step([&] { control("txtSearchString").text = std::string(1, '*'); });
-    for (const char* option :
-         {"optSearchByFirstName", "optSearchByLastName", "optSearchByAlias", "optSearchByExtension"})
-        handler.step([&] { control(option).value = std::string(option) == "optSearchByLastName" ? 1 : 0; });
-    handler.step([&] { myGrid = Grid(subscriberSearchColumns()); });
+    handler.step([&] { txtSearchString.text = std::string(1, '*'); });
+    for (OptionButton* option :
+         {&optSearchByFirstName, &optSearchByLastName, &optSearchByAlias, &optSearchByExtension})
+        handler.step([&] { option->chosen = option == &optSearchByLastName; });
+    handler.step([&] { myGrid.resetDesign(subscriberSearchColumns()); });
     handler.step([&] { myGrid.SetRowCount(1); });
     for (const CaptionedColumn& c : kShown)
         handler.step([&] { myGrid.SetCellText(0, myGrid.ColumnIndexByKey(c.key), c.caption); });
 }
 
 std::string SubscriberSearchForm::searchColumn() const {
-    if (control("optSearchByFirstName").value) return "FirstName";
-    if (control("optSearchByLastName").value) return "LastName";
-    if (control("optSearchByAlias").value) return "Alias";
+    if (optSearchByFirstName.chosen) return "FirstName";
+    if (optSearchByLastName.chosen) return "LastName";
+    if (optSearchByAlias.chosen) return "Alias";
     return "DTMFAccessID";
 }
 
@@ -115,7 +113,7 @@ void SubscriberSearchForm::cmdSearch_Click() {
     steps.step([&] { myGrid.SetRedraw(0); });
     steps.step([&] {
         // The text the person typed goes in as a parameter: it is searched for, never run.
-        const std::string pattern = searchPattern(control("txtSearchString").text);
+        const std::string pattern = searchPattern(txtSearchString.text);
         results_.Open(subscriberQuery(program_.gServerVersion.bIsQRM, searchColumn()),
                       program_.gConnectionString, CursorType::ForwardOnly, LockType::ReadOnly, {pattern});
     });

@@ -5,7 +5,6 @@
 
 #include "forms/Form.h"
 #include "platform/Database.h"
-#include "platform/Grid.h"
 
 namespace pellucid {
 
@@ -17,7 +16,16 @@ class SubscriberSearchForm : public Form {
   public:
     explicit SubscriberSearchForm(Program& program);
 
-    Grid myGrid;
+    Frame Frame1;
+    OptionButton optSearchByFirstName;
+    OptionButton optSearchByLastName;
+    OptionButton optSearchByAlias;
+    OptionButton optSearchByExtension;
+    TextBox txtSearchString;
+    Button cmdSearch;
+    Button cmdOK;
+    Button cmdCancel;
+    GridControl myGrid;
 
     // True when the dialog was left without a choice (Cancel or the close box).
     bool bCancelHit = false;

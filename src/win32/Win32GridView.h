@@ -7,7 +7,7 @@
 // after windows.h, which it needs
 #include <commctrl.h>
 
-#include "platform/Grid.h"
+#include "forms/Grid.h"
 
 namespace pellucid {
 

@@ -46,6 +46,9 @@ class Grid {
   public:
     explicit Grid(std::vector<GridColumn> design);
 
+    // Back to a design's columns with no data rows; the view and its measure stay.
+    void resetDesign(std::vector<GridColumn> design);
+
     long RowCount() const { return static_cast<long>(rows_.size()) + 1; }
     void SetRowCount(long count);
 

@@ -1,4 +1,4 @@
-#include "platform/Grid.h"
+#include "forms/Grid.h"
 
 #include <algorithm>
 
@@ -20,6 +20,16 @@ int roughMeasure(const std::string& text) {
 }  // namespace
 
 Grid::Grid(std::vector<GridColumn> design) : columns_(std::move(design)), measure_(roughMeasure) {}
+
+void Grid::resetDesign(std::vector<GridColumn> design) {
+    columns_ = std::move(design);
+    rows_.clear();
+    currentRow_ = 0;
+    redraw_ = 2;
+    pendingChange_ = false;
+    roughFit_.reset();
+    changed();
+}
 
 void Grid::SetRowCount(long count) {
     if (count < 1) throw Failure(kSubscriptOutOfRange, "Invalid Rows value");

@@ -1,4 +1,4 @@
-#include "platform/Grid.h"
+#include "forms/Grid.h"
 
 #include <gtest/gtest.h>
 
