@@ -61,9 +61,10 @@ struct BenchProgram {
     explicit BenchProgram(const std::filesystem::path& folder)
         : program(pellucid::Platform{
               person, desktop, life, windows, clock, regional, registry, workstation, {folder, "bench"}}) {
-        program.gConnectionString = pellucid::kConnectionString;
-        program.gServerVersion.bIsQRM = onQuorum();
-        program.gServerVersion.iMajor = onQuorum() ? 1 : 4;
+        pellucid::ServerVersionInfo version;
+        version.bIsQRM = onQuorum();
+        version.iMajor = onQuorum() ? 1 : 4;
+        program.startRun(pellucid::RunContext{pellucid::kConnectionString, version});
     }
 
     CountingPerson person;

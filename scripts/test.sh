@@ -21,4 +21,4 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLUCID_WINDOWS_TESTS="
   -DPELLUCID_WINDOWS_UI_TESTS="$windows_ui_tests" >/dev/null
 cmake --build build
 cd build
-ctest --output-on-failure --timeout 900
+ctest --output-on-failure --timeout 900 -j2

@@ -15,12 +15,12 @@ class RecordingView : public FormView {
   public:
     void formChanged() override { ++redraws; }
     void closeWindow() override {}
-    void popupMenu(const std::string& controlName, const std::vector<MenuItem>& items) override {
-        popups.emplace_back(controlName, items);
+    void popupMenu(const Control& anchor, const MenuItem& menu) override {
+        popups.emplace_back(&anchor, &menu);
     }
     void bringToFront() override {}
     int redraws = 0;
-    std::vector<std::pair<std::string, std::vector<MenuItem>>> popups;
+    std::vector<std::pair<const Control*, const MenuItem*>> popups;
 };
 
 TEST(AboutBox, VersionTextAndOkHidesWhileTheCloseBoxUnloads) {
@@ -28,18 +28,19 @@ TEST(AboutBox, VersionTextAndOkHidesWhileTheCloseBoxUnloads) {
     MainForm main(t.program);
     std::vector<std::string> versions;
     bool pressOk = true;
-    t.windows.answers["frmAbout"] = [&](Form& box) {
-        versions.push_back(box.control("lblVersion").caption);
-        box.control("lblVersion").caption = "seen";  // only a load writes it again
-        if (pressOk) box.click("cmdOK");
+    t.windows.answers["frmAbout"] = [&](Form& shown) {
+        auto& box = static_cast<AboutForm&>(shown);
+        versions.push_back(box.lblVersion.caption);
+        box.lblVersion.caption = "seen";  // only a load writes it again
+        if (pressOk) box.cmdOK.click();
     };
-    main.click("mnuAbout");
+    main.mnuAbout.click();
     EXPECT_TRUE(main.frmAbout.isLoaded());  // hidden, not unloaded
     EXPECT_FALSE(main.frmAbout.isShown());
     pressOk = false;
-    main.click("mnuAbout");  // left by its close box
+    main.mnuAbout.click();  // left by its close box
     EXPECT_FALSE(main.frmAbout.isLoaded());
-    main.click("mnuAbout");
+    main.mnuAbout.click();
     EXPECT_EQ(versions, (std::vector<std::string>{" 1.0 Build 7", "seen", " 1.0 Build 7"}));
     EXPECT_EQ(t.windows.shownModal, std::vector<std::string>(3, "frmAbout"));
     EXPECT_TRUE(t.person.messages.empty());
@@ -47,10 +48,11 @@ TEST(AboutBox, VersionTextAndOkHidesWhileTheCloseBoxUnloads) {
     const AboutForm& box = main.frmAbout;
     EXPECT_EQ(box.caption, "Halvo Pellucid");
     EXPECT_EQ(box.style, WindowStyle::FixedDialog);
-    EXPECT_TRUE(box.control("lblVersionTitle").bold);
-    EXPECT_EQ(box.control("lblVersionTitle").caption, "Version:");
-    EXPECT_TRUE(box.control("cmdOK").isDefault);
-    EXPECT_EQ(box.control("lblChangeLanguage").kind, ControlKind::Link);
+    EXPECT_EQ(box.background, Background::Window);
+    EXPECT_TRUE(box.lblVersionTitle.bold);
+    EXPECT_EQ(box.lblVersionTitle.caption, "Version:");
+    EXPECT_TRUE(box.cmdOK.isDefault);
+    EXPECT_EQ(box.lblChangeLanguage.kind(), ControlKind::Link);
 }
 
 // Stands in for a language manager, to show what the switch asks of one.
@@ -89,14 +91,15 @@ TEST(AboutBox, LanguageMenuHoldsOneItemAndChoosingItRedrawsEveryLoadedWindow) {
         about.languageManager = manager;
         aboutView.popups.clear();
         const int helpRedraws = helpView.redraws;
-        t.windows.answers["frmAbout"] = [&](Form& box) {
-            box.click("lblChangeLanguage");
+        t.windows.answers["frmAbout"] = [&](Form&) {
+            about.lblChangeLanguage.click();
             ASSERT_EQ(aboutView.popups.size(), 1u);
-            const auto& [under, items] = aboutView.popups[0];
-            EXPECT_EQ(under, "lblChangeLanguage");
-            ASSERT_EQ(items.size(), 1u);
-            EXPECT_EQ(items[0].caption, "no languages loaded");
-            box.click(items[0].name);
+            const auto& [under, menu] = aboutView.popups[0];
+            EXPECT_EQ(under, &about.lblChangeLanguage);
+            EXPECT_EQ(menu, &about.mnuSelectLanguage);
+            ASSERT_EQ(menu->items.size(), 1u);
+            EXPECT_EQ(menu->items[0]->caption, "no languages loaded");
+            menu->items[0]->click();
         };
         t.program.os.windows.showModal(about);
         EXPECT_EQ(about.mnuLanguageListTags, std::vector<std::string>{"1033"});

@@ -23,38 +23,38 @@ TEST(HelpWindow, OpensWithoutBlockingAndComesBackUnchangedUntilClosed) {
     MainForm main(t.program);
     HelpForm& help = main.frmHelp;
     const std::string address = "file://" + utf8Of(t.folder.path()) + kPathSeparator + "Pellucid.htm";
-    main.click("mnuHelp");
+    main.mnuHelp.click();
     EXPECT_EQ(t.windows.shownModeless, std::vector<std::string>{"frmHelp"});
     EXPECT_TRUE(t.windows.shownModal.empty());
-    EXPECT_EQ(help.control("browserHelp").kind, ControlKind::Page);
-    EXPECT_EQ(help.control("browserHelp").text, address);
+    EXPECT_EQ(help.browserHelp.kind(), ControlKind::Page);
+    EXPECT_EQ(help.browserHelp.address, address);
     EXPECT_TRUE(t.person.messages.empty());
 
-    help.control("browserHelp").text = "followed a link";
-    main.click("mnuHelp");  // still open: not loaded again
-    EXPECT_EQ(help.control("browserHelp").text, "followed a link");
+    help.browserHelp.address = "followed a link";
+    main.mnuHelp.click();  // still open: not loaded again
+    EXPECT_EQ(help.browserHelp.address, "followed a link");
     help.closeBox();
     EXPECT_FALSE(help.isLoaded());
-    main.click("mnuHelp");
-    EXPECT_EQ(help.control("browserHelp").text, address);
+    main.mnuHelp.click();
+    EXPECT_EQ(help.browserHelp.address, address);
 }
 
 TEST(HelpWindow, WhereNoPageCanBeShownItOffersTheWebBrowser) {
     testing::TestProgram t;
     HelpForm help(t.program);
     t.program.os.windows.showModeless(help);
-    EXPECT_FALSE(help.control("lnkOpenInBrowser").visible);
-    help.pageUnavailable("browserHelp");
-    EXPECT_FALSE(help.control("browserHelp").visible);
-    EXPECT_TRUE(help.control("lblPageUnavailable").visible);
-    EXPECT_EQ(help.control("lnkOpenInBrowser").caption, "Open the help page in your web browser");
-    help.click("lnkOpenInBrowser");
-    EXPECT_EQ(t.desktop.openedAddresses, std::vector<std::string>{help.control("browserHelp").text});
+    EXPECT_FALSE(help.lnkOpenInBrowser.visible);
+    help.browserHelp.unavailable();
+    EXPECT_FALSE(help.browserHelp.visible);
+    EXPECT_TRUE(help.lblPageUnavailable.visible);
+    EXPECT_EQ(help.lnkOpenInBrowser.caption, "Open the help page in your web browser");
+    help.lnkOpenInBrowser.click();
+    EXPECT_EQ(t.desktop.openedAddresses, std::vector<std::string>{help.browserHelp.address});
 
     help.closeBox();  // the next window may well show pages
     t.program.os.windows.showModeless(help);
-    EXPECT_TRUE(help.control("browserHelp").visible);
-    EXPECT_FALSE(help.control("lnkOpenInBrowser").visible);
+    EXPECT_TRUE(help.browserHelp.visible);
+    EXPECT_FALSE(help.lnkOpenInBrowser.visible);
 }
 
 TEST(HelpWindow, ResizePutsThePageOneTwipBelowTheTopDownToTheMinimum) {
@@ -74,10 +74,10 @@ TEST(HelpWindow, ResizePutsThePageOneTwipBelowTheTopDownToTheMinimum) {
     for (const Case& c : cases) {
         help.resize(c.outer, false);
         EXPECT_EQ(help.outerSizeRequest, c.request) << c.outer.width;
-        EXPECT_EQ(help.control("browserHelp").rect, c.page) << c.outer.width;
+        EXPECT_EQ(help.browserHelp.rect, c.page) << c.outer.width;
     }
     help.resize({10, 10}, true);  // minimized: nothing moves
-    EXPECT_EQ(help.control("browserHelp").rect, cases[3].page);
+    EXPECT_EQ(help.browserHelp.rect, cases[3].page);
     EXPECT_EQ(help.minimumOuterSize, (TwipsSize{2500, 2400}));
     EXPECT_EQ(help.style, WindowStyle::Sizable);
 }
@@ -85,11 +85,12 @@ TEST(HelpWindow, ResizePutsThePageOneTwipBelowTheTopDownToTheMinimum) {
 TEST(HelpWindow, NewMessageDialogOpensHelpAndAbout) {
     testing::TestProgram t;
     MainForm main(t.program);
-    t.windows.answers["frmSendNew"] = [](Form& dialog) {
-        dialog.click("mnuHelp");
-        dialog.click("mnuAbout");
+    t.windows.answers["frmSendNew"] = [](Form& shown) {
+        auto& dialog = static_cast<SendNewForm&>(shown);
+        dialog.mnuHelp.click();
+        dialog.mnuAbout.click();
     };
-    main.click("cmdAddNew");
+    main.cmdAddNew.click();
     EXPECT_EQ(t.windows.shownModeless, std::vector<std::string>{"frmHelp"});
     EXPECT_EQ(t.windows.shownModal, (std::vector<std::string>{"frmSendNew", "frmAbout"}));
 }

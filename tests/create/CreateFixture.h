@@ -15,6 +15,7 @@
 #include "program/ServerPaths.h"
 #include "support/StandIn.h"
 #include "support/TestProgram.h"
+#include "views/SubscriberSearchForm.h"
 
 namespace pellucid::testing {
 
@@ -79,18 +80,21 @@ struct NewMessage {
     std::optional<DateTime> end{};    // none: "No end date" stays ticked
 };
 
-// A program past start-up on one family, installed in a folder of the test's own, with its stream-files
-// folder there too (on the newer family through the server's configuration), and a WAV file to send.
-template <class Family, bool Quorum>
+// A program past start-up on the family of this run's stand-in, installed in a folder of the test's own, with
+// its stream-files folder there too (on the newer family through the server's configuration), and a WAV file
+// to send.
+template <class Family>
 class CreateOn : public Family {
   public:
+    static bool quorum() { return standInIsQuorum(); }
+
     void SetUp() override {
         Family::SetUp();
         if (this->IsSkipped()) return;
-        startOnFamily(t.program, Quorum);
+        startOnFamily(t.program, quorum());
         t.openLog();
         std::filesystem::create_directories(streams);
-        if (Quorum)
+        if (quorum())
             runOnStandIn("UPDATE Configuration SET ValueString = ? WHERE FullName = ?",
                          {utf8Of(streams), std::string(kStreamFileLocation)});
         std::filesystem::create_directories(sources);
@@ -99,24 +103,25 @@ class CreateOn : public Family {
 
     // Plays the person in the dialog: browses to the file, finds the owner by last name and takes the first
     // row, unticks a box for each date given and picks it.
-    void fillIn(Form& dialog, const NewMessage& message) {
+    void fillIn(SendNewForm& dialog, const NewMessage& message) {
         t.person.files.push_back(utf8Of(message.wav));
-        dialog.click("cmbBrowse");
+        dialog.cmbBrowse.click();
         const std::string owner = message.ownerLastName;
-        t.windows.answers["frmSubscriberSearch"] = [owner](Form& search) {
-            search.editText("txtSearchString", owner);
-            search.click("cmdSearch");
-            search.moveGridRow("myGrid", 1);
-            search.activateRow("myGrid");
+        t.windows.answers["frmSubscriberSearch"] = [owner](Form& shown) {
+            auto& search = static_cast<SubscriberSearchForm&>(shown);
+            search.txtSearchString.edit(owner);
+            search.cmdSearch.click();
+            search.myGrid.moveToRow(1);
+            search.myGrid.activateRow();
         };
-        dialog.click("cmdSearch");
+        dialog.cmdSearch.click();
         if (message.start) {
-            dialog.setValue("chkNoStartDate", 0);
-            dialog.pickDate("dateStart", *message.start);
+            dialog.chkNoStartDate.tick(false);
+            dialog.dateStart.pick(message.start->year, message.start->month, message.start->day);
         }
         if (message.end) {
-            dialog.setValue("chkNoEndDate", 0);
-            dialog.pickDate("dateEnd", *message.end);
+            dialog.chkNoEndDate.tick(false);
+            dialog.dateEnd.pick(message.end->year, message.end->month, message.end->day);
         }
     }
 
@@ -133,7 +138,7 @@ class CreateOn : public Family {
     std::filesystem::path streams = server.path() / "Stream Files";
     std::filesystem::path sources = server.path() / "sources";
     std::filesystem::path wav = sources / "greeting.wav";
-    TestProgram t{installedIn(server.path(), Quorum)};
+    TestProgram t{installedIn(server.path(), quorum())};
 };
 
 }  // namespace pellucid::testing

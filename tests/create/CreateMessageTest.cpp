@@ -25,8 +25,14 @@ using testing::NewMessage;
 using testing::readFile;
 using testing::standInId;
 
-using Create4x = testing::CreateOn<testing::On4x, false>;
-using CreateQrm = testing::CreateOn<testing::OnQrm, true>;
+using Create = testing::CreateOn<testing::OnStandIn>;
+using Create4x = testing::CreateOn<testing::On4x>;
+using CreateQrm = testing::CreateOn<testing::OnQrm>;
+
+// The procedure that stores a new message on this run's family, as failures name it.
+const char* storingProcedure() {
+    return Create::quorum() ? "AddBroadcastMessage_QRM" : "AddBroadcastMessage_4x";
+}
 
 struct Listed {
     std::string id, sender, created, start, end, pending;
@@ -102,42 +108,76 @@ class ClosedFolder {
 };
 #endif
 
-// Each combination of dates, through the main window's button; the new message in the refilled list.
-template <class Fixture>
-void expectEachDateCombinationListed(Fixture& f, const std::string& everyone,
-                                     const std::function<std::string(const Listed&)>& storedFileOf) {
+// Where the family keeps a listed message's voice file: checks the stored row and gives the file's name.
+std::string storedFileOf4x(const Listed& row, std::int64_t secondsAtCreation) {
+    Recordset stored =
+        queryStandIn("SELECT * FROM BroadcastMessage WHERE BroadcastMessageObjectID = ?", {row.id});
+    EXPECT_EQ(stored.RecordCount(), 1);
+    const std::string name = text(stored.Field("MessageID"));
+    EXPECT_EQ(name.rfind("BM_" + std::to_string(secondsAtCreation) + "_", 0), 0u) << name;
+    EXPECT_EQ(stored.Field("StreamPath"), Value(name));
+    EXPECT_EQ(stored.Field("Description"), Value(std::string("PLD Added")));
+    EXPECT_EQ(stored.Field("Priority"), Value(std::int64_t{5}));  // bound by name: the default in between
+    return name;
+}
+
+// The newer family's message, its stream file and allocation, with the audit stamp of both steps.
+std::string storedFileOfQrm(const Listed& row) {
+    Recordset stored = queryStandIn(
+        "SELECT f.FileName, m.Priority, a.ReserveTime, a.AuditAlias, a.AuditComponent FROM "
+        "BroadcastMessage m "
+        "JOIN StreamFile f ON f.ObjectID = m.StreamFileObjectID "
+        "JOIN VoiceFileAllocation a ON a.FileName = f.FileName AND a.MessageObjectID = m.ObjectID "
+        "WHERE m.ObjectID = ?",
+        {row.id});
+    EXPECT_EQ(stored.RecordCount(), 1);
+    const std::string name = text(stored.Field("FileName"));
+    EXPECT_EQ(stored.Field("Priority"), Value(std::int64_t{5}));
+    EXPECT_EQ(stored.Field("ReserveTime"), Value(std::int64_t{2}));
+    EXPECT_EQ(stored.Field("AuditAlias"), Value(std::string("WORKGROUP\\admin")));
+    EXPECT_EQ(countOnStandIn("SELECT * FROM AuditLog WHERE AuditAlias = ? AND AuditComponent = 'Pellucid' "
+                             "AND Detail LIKE ?",
+                             {std::string("WORKGROUP\\admin"), "%" + name + "%"}),
+              2);  // the allocation and the creation
+    return name;
+}
+
+// Each combination of dates, through the main window's button; the new message in the refilled list, stored
+// as its family stores it.
+TEST_F(Create, EachDateCombinationIsStoredAndListed) {
     struct Case {
         const char* name;
         bool start, end;
     };
-    const DateTime opening = f.t.clock.at;
+    const std::string everyone = quorum() ? "6" : "5";
+    const DateTime opening = t.clock.at;
     const DateTime start = daysAfter(opening, 5);
     const DateTime end = daysAfter(opening, 35);
     int tone = 10;
     for (const Case& c : {Case{"neither", false, false}, Case{"start", true, false}, Case{"end", false, true},
                           Case{"both", true, true}}) {
-        NewMessage message{f.sources / (std::string(c.name) + ".wav")};
+        NewMessage message{sources / (std::string(c.name) + ".wav")};
         testing::writeWav(message.wav, ++tone);
         const std::string sent = readFile(message.wav);
         if (c.start) message.start = start;
         if (c.end) message.end = end;
 
-        MainForm main(f.t.program);
+        MainForm main(t.program);
         main.RefreshMessageList();
         const std::set<std::string> before = idsIn(main.gridMessages);
-        f.t.windows.answers["frmSendNew"] = [&](Form& dialog) {
-            f.fillIn(dialog, message);
-            dialog.click("cmdInsert");
+        t.windows.answers["frmSendNew"] = [&](Form& shown) {
+            auto& dialog = static_cast<SendNewForm&>(shown);
+            fillIn(dialog, message);
+            dialog.cmdInsert.click();
             EXPECT_FALSE(dialog.isLoaded()) << c.name;
         };
-        f.t.person.messages.clear();
-        main.click("cmdAddNew");
+        t.person.messages.clear();
+        main.cmdAddNew.click();
         // The refill then names the stand-in's messages whose owners it cannot find.
-        ASSERT_FALSE(f.t.person.messages.empty()) << c.name;
-        EXPECT_EQ(f.t.person.messages[0], "Message added") << c.name;
-        for (std::size_t i = 1; i < f.t.person.messages.size(); ++i)
-            EXPECT_EQ(f.t.person.messages[i].rfind("Could not find subscriber", 0), 0u)
-                << f.t.person.messages[i];
+        ASSERT_FALSE(t.person.messages.empty()) << c.name;
+        EXPECT_EQ(t.person.messages[0], "Message added") << c.name;
+        for (std::size_t i = 1; i < t.person.messages.size(); ++i)
+            EXPECT_EQ(t.person.messages[i].rfind("Could not find subscriber", 0), 0u) << t.person.messages[i];
 
         const auto added = rowsOtherThan(main.gridMessages, before);
         ASSERT_EQ(added.size(), 1u) << c.name;
@@ -145,52 +185,15 @@ void expectEachDateCombinationListed(Fixture& f, const std::string& everyone,
         EXPECT_EQ(row.sender, "Alice Archer") << c.name;
         EXPECT_EQ(row.pending, everyone) << c.name;
         // A date left out takes the procedure's default: the start is the moment of creation, no end.
-        EXPECT_EQ(row.start, c.start ? generalDate(f.t.regional, start) : row.created) << c.name;
-        EXPECT_EQ(row.end, c.end ? generalDate(f.t.regional, end) : "") << c.name;
+        EXPECT_EQ(row.start, c.start ? generalDate(t.regional, start) : row.created) << c.name;
+        EXPECT_EQ(row.end, c.end ? generalDate(t.regional, end) : "") << c.name;
 
-        const std::string stored = storedFileOf(row);
-        EXPECT_EQ(readFile(f.streams / pathFromUtf8(stored)), sent) << c.name;
+        const std::string stored =
+            quorum() ? storedFileOfQrm(row) : storedFileOf4x(row, opening.secondsSince1970());
+        EXPECT_EQ(readFile(streams / pathFromUtf8(stored)), sent) << c.name;
         EXPECT_EQ(readFile(message.wav), sent) << c.name;  // the source stays as it was
     }
-    EXPECT_EQ(filesIn(f.streams).size(), 4u);
-}
-
-TEST_F(Create4x, EachDateCombinationIsStoredAndListed) {
-    const std::string seconds = std::to_string(t.clock.at.secondsSince1970());
-    expectEachDateCombinationListed(*this, "5", [&](const Listed& row) {
-        Recordset stored =
-            queryStandIn("SELECT * FROM BroadcastMessage WHERE BroadcastMessageObjectID = ?", {row.id});
-        EXPECT_EQ(stored.RecordCount(), 1);
-        const std::string name = text(stored.Field("MessageID"));
-        EXPECT_EQ(name.rfind("BM_" + seconds + "_", 0), 0u) << name;
-        EXPECT_EQ(stored.Field("StreamPath"), Value(name));
-        EXPECT_EQ(stored.Field("Description"), Value(std::string("PLD Added")));
-        EXPECT_EQ(stored.Field("Priority"), Value(std::int64_t{5}));  // bound by name: the default in between
-        return name;
-    });
-}
-
-TEST_F(CreateQrm, EachDateCombinationIsStoredAndListedWithTheAuditStamp) {
-    expectEachDateCombinationListed(*this, "6", [&](const Listed& row) {
-        Recordset stored = queryStandIn(
-            "SELECT f.FileName, m.Priority, a.ReserveTime, a.AuditAlias, a.AuditComponent FROM "
-            "BroadcastMessage m "
-            "JOIN StreamFile f ON f.ObjectID = m.StreamFileObjectID "
-            "JOIN VoiceFileAllocation a ON a.FileName = f.FileName AND a.MessageObjectID = m.ObjectID "
-            "WHERE m.ObjectID = ?",
-            {row.id});
-        EXPECT_EQ(stored.RecordCount(), 1);
-        const std::string name = text(stored.Field("FileName"));
-        EXPECT_EQ(stored.Field("Priority"), Value(std::int64_t{5}));
-        EXPECT_EQ(stored.Field("ReserveTime"), Value(std::int64_t{2}));
-        EXPECT_EQ(stored.Field("AuditAlias"), Value(std::string("WORKGROUP\\admin")));
-        EXPECT_EQ(
-            countOnStandIn("SELECT * FROM AuditLog WHERE AuditAlias = ? AND AuditComponent = 'Pellucid' "
-                           "AND Detail LIKE ?",
-                           {std::string("WORKGROUP\\admin"), "%" + name + "%"}),
-            2);  // the allocation and the creation
-        return name;
-    });
+    EXPECT_EQ(filesIn(streams).size(), 4u);
 }
 
 TEST_F(Create4x, TheStoredNameCountsLocalSecondsPast2038) {
@@ -202,7 +205,7 @@ TEST_F(Create4x, TheStoredNameCountsLocalSecondsPast2038) {
         t.clock.at = now;
         inDialog([&](SendNewForm& dialog) {
             fillIn(dialog, {wav});
-            dialog.click("cmdInsert");
+            dialog.cmdInsert.click();
         });
         EXPECT_EQ(readFile(streams / name), readFile(wav)) << name;
         EXPECT_EQ(countOnStandIn("SELECT * FROM BroadcastMessage WHERE MessageID = ? AND StreamPath = ?",
@@ -218,7 +221,7 @@ TEST_F(Create4x, TwoInsertsOfOneFileNameInOneSecondKeepBothFiles) {
     for (const auto& file : {wav, other / "greeting.wav"})
         inDialog([&](SendNewForm& dialog) {
             fillIn(dialog, {file});
-            dialog.click("cmdInsert");
+            dialog.cmdInsert.click();
         });
     const std::int64_t seconds = t.clock.at.secondsSince1970();
     const std::string first = "BM_" + std::to_string(seconds) + "_greeting.wav";
@@ -257,9 +260,9 @@ TEST_F(Create4x, ASecondInsertWhileTheFirstRunsIsIgnored) {
         fillIn(dialog, {wav});
         t.person.duringEvents = [&] {
             waiting = waiting || t.person.waitPointer;
-            if (inserts++ == 0) dialog.click("cmdInsert");
+            if (inserts++ == 0) dialog.cmdInsert.click();
         };
-        dialog.click("cmdInsert");
+        dialog.cmdInsert.click();
         t.person.duringEvents = nullptr;
     });
     EXPECT_TRUE(waiting);
@@ -277,14 +280,15 @@ TEST_F(Create4x, ASecondInsertWhileTheFirstRunsIsIgnored) {
 TEST_F(Create4x, LeavingByExitLogsNothingAndTheListIsReadAgain) {
     MainForm main(t.program);
     main.RefreshMessageList();
-    main.gridMessages.SetCurrentRow(3);
+    main.gridMessages.moveToRow(3);
     t.person.files.push_back(utf8Of(wav));
-    t.windows.answers["frmSendNew"] = [](Form& dialog) {
-        dialog.click("cmbBrowse");
-        dialog.click("cmdExit");
+    t.windows.answers["frmSendNew"] = [](Form& shown) {
+        auto& dialog = static_cast<SendNewForm&>(shown);
+        dialog.cmbBrowse.click();
+        dialog.cmdExit.click();
     };
     const auto before = t.logLines().size();
-    main.click("cmdAddNew");
+    main.cmdAddNew.click();
     const auto lines = t.logLines();
     ASSERT_GT(lines.size(), before);
     EXPECT_EQ(lines[before], "Entering RefreshMessageList");  // the refill, and nothing of the dialog's
@@ -294,100 +298,75 @@ TEST_F(Create4x, LeavingByExitLogsNothingAndTheListIsReadAgain) {
 }
 
 // A registration that fails: the report, no success message, and nothing of ours left in the folder.
-template <class Fixture>
-void expectAFailedRegistrationLeavesNothing(Fixture& f, const char* procedure) {
-    const std::int64_t messages = f.messageCount();
-    f.inDialog([&](SendNewForm& dialog) {
-        f.fillIn(dialog, {f.wav});
-        dialog.control("txtSubscriberObjectID").text = standInId(199);  // no such subscriber
-        f.t.person.messages.clear();
-        dialog.click("cmdInsert");
+TEST_F(Create, AFailedRegistrationTakesItsCopyAway) {
+    const std::int64_t messages = messageCount();
+    inDialog([&](SendNewForm& dialog) {
+        fillIn(dialog, {wav});
+        dialog.txtSubscriberObjectID.text = standInId(199);  // no such subscriber
+        t.person.messages.clear();
+        dialog.cmdInsert.click();
         EXPECT_FALSE(dialog.isLoaded());
     });
-    ASSERT_EQ(f.t.person.messages.size(), 1u);
-    EXPECT_EQ(f.t.person.messages[0].rfind("Error ", 0), 0u);
-    EXPECT_NE(f.t.person.messages[0].find(std::string(") in procedure ") + procedure + " of Form frmSendNew"),
+    ASSERT_EQ(t.person.messages.size(), 1u);
+    EXPECT_EQ(t.person.messages[0].rfind("Error ", 0), 0u);
+    EXPECT_NE(t.person.messages[0].find(std::string(") in procedure ") + storingProcedure() +
+                                        " of Form frmSendNew"),
               std::string::npos)
-        << f.t.person.messages[0];
-    EXPECT_TRUE(filesIn(f.streams).empty());
-    EXPECT_EQ(f.messageCount(), messages);
-}
-
-TEST_F(Create4x, AFailedRegistrationTakesItsCopyAway) {
-    expectAFailedRegistrationLeavesNothing(*this, "AddBroadcastMessage_4x");
-}
-
-TEST_F(CreateQrm, AFailedRegistrationTakesItsCopyAway) {
-    expectAFailedRegistrationLeavesNothing(*this, "AddBroadcastMessage_QRM");
+        << t.person.messages[0];
+    EXPECT_TRUE(filesIn(streams).empty());
+    EXPECT_EQ(messageCount(), messages);
 }
 
 // The server stops after the dialog was filled in: reports, no success, nothing left in the folder.
-template <class Fixture>
-void expectAStoppedServerLeavesNothing(Fixture& f) {
+TEST_F(Create, AServerStoppedBeforeInsertLeavesNothing) {
 #ifdef _WIN32
-    (void)f;
     GTEST_SKIP() << "the stand-in is stopped and started from the Linux side";
 #else
     bool restarted = false;
-    f.inDialog([&](SendNewForm& dialog) {
-        f.fillIn(dialog, {f.wav});
+    inDialog([&](SendNewForm& dialog) {
+        fillIn(dialog, {wav});
         ASSERT_TRUE(testing::standIn("stop"));
-        f.t.person.messages.clear();
-        dialog.click("cmdInsert");
+        t.person.messages.clear();
+        dialog.cmdInsert.click();
         restarted = testing::standIn("start");
     });
     ASSERT_TRUE(restarted);
-    ASSERT_FALSE(f.t.person.messages.empty());
-    for (const std::string& message : f.t.person.messages)
-        EXPECT_EQ(message.rfind("Error ", 0), 0u) << message;
-    EXPECT_TRUE(filesIn(f.streams).empty());
+    ASSERT_FALSE(t.person.messages.empty());
+    for (const std::string& message : t.person.messages) EXPECT_EQ(message.rfind("Error ", 0), 0u) << message;
+    EXPECT_TRUE(filesIn(streams).empty());
 #endif
 }
-
-TEST_F(Create4x, AServerStoppedBeforeInsertLeavesNothing) { expectAStoppedServerLeavesNothing(*this); }
-
-TEST_F(CreateQrm, AServerStoppedBeforeInsertLeavesNothing) { expectAStoppedServerLeavesNothing(*this); }
 
 // The stream-files folder gone, then refusing files: nothing is registered and the person is told why.
-template <class Fixture>
-void expectNoFolderNoMessage(Fixture& f, const char* procedure) {
-    const std::int64_t messages = f.messageCount();
+TEST_F(Create, NoStreamFilesFolderOrAClosedOneRegistersNothing) {
+    const std::int64_t messages = messageCount();
     auto insert = [&] {
-        f.t.person.messages.clear();
-        f.inDialog([&](SendNewForm& dialog) {
-            f.fillIn(dialog, {f.wav});
-            dialog.click("cmdInsert");
+        t.person.messages.clear();
+        inDialog([&](SendNewForm& dialog) {
+            fillIn(dialog, {wav});
+            dialog.cmdInsert.click();
         });
     };
-    std::filesystem::remove_all(f.streams);
+    std::filesystem::remove_all(streams);
     insert();
-    EXPECT_EQ(f.t.person.messages,
-              std::vector<std::string>{"The stream-files folder " + utf8Of(f.streams) + kPathSeparator +
+    EXPECT_EQ(t.person.messages,
+              std::vector<std::string>{"The stream-files folder " + utf8Of(streams) + kPathSeparator +
                                        " does not exist, so the message was not added."});
-    EXPECT_EQ(f.messageCount(), messages);
+    EXPECT_EQ(messageCount(), messages);
 
 #ifndef _WIN32
-    std::filesystem::create_directories(f.streams);
-    ClosedFolder closed(f.streams);
+    std::filesystem::create_directories(streams);
+    ClosedFolder closed(streams);
     if (!closed.refusesFiles()) GTEST_SKIP() << "this system lets the test write into a read-only folder";
     insert();
-    ASSERT_EQ(f.t.person.messages.size(), 1u);
-    EXPECT_NE(f.t.person.messages[0].find(std::string(") in procedure ") + procedure + " of Form frmSendNew"),
+    ASSERT_EQ(t.person.messages.size(), 1u);
+    EXPECT_NE(t.person.messages[0].find(std::string(") in procedure ") + storingProcedure() +
+                                        " of Form frmSendNew"),
               std::string::npos)
-        << f.t.person.messages[0];
-    EXPECT_EQ(f.messageCount(), messages);
-    EXPECT_TRUE(filesIn(f.streams).empty());
-#else
-    (void)procedure;
+        << t.person.messages[0];
+    EXPECT_EQ(messageCount(), messages);
+    EXPECT_TRUE(filesIn(streams).empty());
 #endif
-}
-
-TEST_F(Create4x, NoStreamFilesFolderOrAClosedOneRegistersNothing) {
-    expectNoFolderNoMessage(*this, "AddBroadcastMessage_4x");
-}
-
-TEST_F(CreateQrm, NoStreamFilesFolderOrAClosedOneRegistersNothing) {
-    expectNoFolderNoMessage(*this, "AddBroadcastMessage_QRM");
 }
 
 TEST_F(CreateQrm, AFolderTheServerDoesNotNameRegistersNothing) {
@@ -395,7 +374,7 @@ TEST_F(CreateQrm, AFolderTheServerDoesNotNameRegistersNothing) {
     const std::int64_t messages = messageCount();
     inDialog([&](SendNewForm& dialog) {
         fillIn(dialog, {wav});
-        dialog.click("cmdInsert");
+        dialog.cmdInsert.click();
     });
     EXPECT_EQ(t.person.messages,
               std::vector<std::string>{
@@ -440,7 +419,7 @@ TEST_F(CreateQrm, AnAllocatedNameThatLeadsOutOrNoneAtAllRegistersNothing) {
         t.person.messages.clear();
         inDialog([&](SendNewForm& dialog) {
             fillIn(dialog, {wav});
-            dialog.click("cmdInsert");
+            dialog.cmdInsert.click();
         });
         EXPECT_EQ(t.person.messages, std::vector<std::string>{said});
     }

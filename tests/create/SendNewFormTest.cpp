@@ -20,6 +20,9 @@ DateTime daysAfter(const DateTime& t, int days) {
     return DateTime::fromSecondsSince1970(t.secondsSince1970() + std::int64_t{86400} * days);
 }
 
+// The person picks the day of `date` in a picker.
+void pickDay(DatePicker& picker, const DateTime& date) { picker.pick(date.year, date.month, date.day); }
+
 class SendNew : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -36,27 +39,28 @@ TEST_F(SendNew, DesignedControlsAndMenus) {
     EXPECT_EQ(dialog.caption, "Send New Broadcast Message");
     EXPECT_EQ(dialog.clientSize, (TwipsSize{6015, 3870}));
     EXPECT_EQ(dialog.style, WindowStyle::FixedDialog);
-    EXPECT_EQ(dialog.control("cmbBrowse").parent, "Frame1");
-    EXPECT_EQ(dialog.control("cmdSearch").rect, (TwipsRect{4860, 300, 975, 315}));
-    EXPECT_EQ(dialog.control("frameSubscriber").caption, "Subscriber to \"own\" the message");
-    EXPECT_TRUE(dialog.control("txtMessagePath").readOnly);
-    EXPECT_TRUE(dialog.control("txtSubscriberDisplayName").readOnly);
-    EXPECT_FALSE(dialog.control("txtSubscriberObjectID").visible);
-    EXPECT_EQ(dialog.control("chkNoStartDate").value, 1);
-    EXPECT_EQ(dialog.control("chkNoEndDate").value, 1);
-    EXPECT_FALSE(dialog.control("cmdInsert").isDefault);
+    EXPECT_EQ(dialog.cmbBrowse.frame(), &dialog.Frame1);
+    EXPECT_EQ(dialog.cmdSearch.rect, (TwipsRect{4860, 300, 975, 315}));
+    EXPECT_EQ(dialog.frameSubscriber.caption, "Subscriber to \"own\" the message");
+    EXPECT_TRUE(dialog.txtMessagePath.readOnly);
+    EXPECT_TRUE(dialog.txtSubscriberDisplayName.readOnly);
+    EXPECT_FALSE(dialog.txtSubscriberObjectID.visible);
+    EXPECT_TRUE(dialog.chkNoStartDate.ticked);
+    EXPECT_TRUE(dialog.chkNoEndDate.ticked);
+    EXPECT_FALSE(dialog.cmdInsert.isDefault);
     ASSERT_EQ(dialog.menus.size(), 2u);
-    EXPECT_EQ(dialog.menus[1].items[1].caption, "-");
+    EXPECT_EQ(dialog.menus, (std::vector<MenuItem*>{&dialog.mnuFile, &dialog.mnuTopHelp}));
+    EXPECT_TRUE(dialog.menus[1]->items[1]->isSeparator());
     // Help and About wait for their windows.
-    EXPECT_FALSE(dialog.menuItem("mnuHelp").enabled);
-    EXPECT_FALSE(dialog.menuItem("mnuAbout").enabled);
+    EXPECT_FALSE(dialog.mnuHelp.enabled);
+    EXPECT_FALSE(dialog.mnuAbout.enabled);
 
     int helps = 0, abouts = 0;
     SendNewForm wired(
         t.program, [&] { ++helps; }, [&] { ++abouts; });
-    wired.click("mnuHelp");
-    wired.click("mnuAbout");
-    wired.click("mnuAbout");
+    wired.mnuHelp.click();
+    wired.mnuAbout.click();
+    wired.mnuAbout.click();
     EXPECT_EQ(helps, 1);
     EXPECT_EQ(abouts, 2);
 }
@@ -77,8 +81,8 @@ TEST(SendNewLoad, EachPickerStartsAtTheMomentOfOpeningTheEndOneFirst) {
                              t.workstation, ProgramFile{t.folder.path(), "Pellucid"}});
     SendNewForm dialog(program);
     dialog.load();
-    const Control& end = dialog.control("dateEnd");
-    const Control& start = dialog.control("dateStart");
+    const DatePicker& end = dialog.dateEnd;
+    const DatePicker& start = dialog.dateStart;
     EXPECT_EQ(end.minDate, kOpening);
     EXPECT_EQ(start.minDate.secondsSince1970(), kOpening.secondsSince1970() + 1);
     EXPECT_EQ(end.date, end.minDate);
@@ -88,21 +92,21 @@ TEST(SendNewLoad, EachPickerStartsAtTheMomentOfOpeningTheEndOneFirst) {
 }
 
 TEST_F(SendNew, BoxesTurnTheirPickersOnAndOffAndPickedDatesKeepTheTime) {
-    dialog.setValue("chkNoEndDate", 0);
-    EXPECT_TRUE(dialog.control("dateEnd").enabled);
-    EXPECT_FALSE(dialog.control("dateStart").enabled);
-    dialog.pickDate("dateEnd", daysAfter(kOpening, 2));
-    dialog.pickDate("dateEnd", daysAfter(kOpening, -2));  // before the earliest: the earliest
-    EXPECT_EQ(dialog.control("dateEnd").date, kOpening);
-    dialog.pickDate("dateEnd", daysAfter(kOpening, 2));
-    dialog.setValue("chkNoEndDate", 1);
-    EXPECT_FALSE(dialog.control("dateEnd").enabled);
-    EXPECT_EQ(dialog.control("dateEnd").date, daysAfter(kOpening, 2));
-    dialog.pickDate("dateEnd", daysAfter(kOpening, 5));  // a disabled picker takes nothing
-    EXPECT_EQ(dialog.control("dateEnd").date, daysAfter(kOpening, 2));
+    dialog.chkNoEndDate.tick(false);
+    EXPECT_TRUE(dialog.dateEnd.enabled);
+    EXPECT_FALSE(dialog.dateStart.enabled);
+    pickDay(dialog.dateEnd, daysAfter(kOpening, 2));
+    pickDay(dialog.dateEnd, daysAfter(kOpening, -2));  // before the earliest: the earliest
+    EXPECT_EQ(dialog.dateEnd.date, kOpening);
+    pickDay(dialog.dateEnd, daysAfter(kOpening, 2));
+    dialog.chkNoEndDate.tick(true);
+    EXPECT_FALSE(dialog.dateEnd.enabled);
+    EXPECT_EQ(dialog.dateEnd.date, daysAfter(kOpening, 2));
+    pickDay(dialog.dateEnd, daysAfter(kOpening, 5));  // a disabled picker takes nothing
+    EXPECT_EQ(dialog.dateEnd.date, daysAfter(kOpening, 2));
 
-    dialog.setValue("chkNoStartDate", 0);
-    EXPECT_TRUE(dialog.control("dateStart").enabled);
+    dialog.chkNoStartDate.tick(false);
+    EXPECT_TRUE(dialog.dateStart.enabled);
 }
 
 TEST_F(SendNew, BrowseTakesAnExistingFileOfAtMost25Characters) {
@@ -134,10 +138,10 @@ TEST_F(SendNew, BrowseTakesAnExistingFileOfAtMost25Characters) {
     for (const Case& c : cases) {
         t.person.messages.clear();
         if (!c.chosen.empty()) t.person.files.push_back(c.chosen);
-        dialog.click("cmbBrowse");
+        dialog.cmbBrowse.click();
         EXPECT_EQ(t.person.messages, c.message.empty() ? std::vector<std::string>{} : std::vector{c.message})
             << c.chosen;
-        EXPECT_EQ(dialog.control("txtMessagePath").text, c.path) << c.chosen;
+        EXPECT_EQ(dialog.txtMessagePath.text, c.path) << c.chosen;
     }
     const OpenFileRequest& asked = t.person.fileRequests.at(0);
     EXPECT_EQ(asked.title, "Select WAV File");
@@ -158,17 +162,19 @@ TEST_F(SendNew, TheOwnerSearchSetsTheOwnerAndACancelledOneKeepsIt) {
         search.strObjectID = testing::standInId(103);
         search.Unload();
     };
-    dialog.click("cmdSearch");
-    EXPECT_EQ(dialog.control("txtSubscriberDisplayName").text, "Zoë O'Brien");
-    EXPECT_EQ(dialog.control("txtSubscriberObjectID").text, testing::standInId(103));
+    dialog.cmdSearch.click();
+    EXPECT_EQ(dialog.txtSubscriberDisplayName.text, "Zoë O'Brien");
+    EXPECT_EQ(dialog.txtSubscriberObjectID.text, testing::standInId(103));
 
-    t.windows.answers["frmSubscriberSearch"] = [](Form& form) { form.click("cmdCancel"); };
-    dialog.click("cmdSearch");
+    t.windows.answers["frmSubscriberSearch"] = [](Form& form) {
+        static_cast<SubscriberSearchForm&>(form).cmdCancel.click();
+    };
+    dialog.cmdSearch.click();
     t.windows.answers.erase("frmSubscriberSearch");
-    dialog.click("cmdSearch");  // closed by its close box
+    dialog.cmdSearch.click();  // closed by its close box
     EXPECT_EQ(t.windows.shownModal, (std::vector<std::string>(3, "frmSubscriberSearch")));
-    EXPECT_EQ(dialog.control("txtSubscriberDisplayName").text, "Zoë O'Brien");
-    EXPECT_EQ(dialog.control("txtSubscriberObjectID").text, testing::standInId(103));
+    EXPECT_EQ(dialog.txtSubscriberDisplayName.text, "Zoë O'Brien");
+    EXPECT_EQ(dialog.txtSubscriberObjectID.text, testing::standInId(103));
 }
 
 // What the person did in the dialog before clicking Insert.
@@ -202,25 +208,26 @@ TEST_F(SendNew, InsertChecksInTheirOrder) {
     testing::writeWav(wav, 3);
     for (const InsertCase& c : cases) {
         SendNewForm form(t.program);
-        t.windows.answers["frmSendNew"] = [&](Form& shown) {
+        t.windows.answers["frmSendNew"] = [&](Form& shownForm) {
+            auto& shown = static_cast<SendNewForm&>(shownForm);
             if (c.file) {
                 t.person.files.push_back(utf8Of(wav));
-                shown.click("cmbBrowse");
+                shown.cmbBrowse.click();
             }
-            if (c.owner) shown.control("txtSubscriberObjectID").text = testing::standInId(101);
-            for (auto [box, picker, days] : {std::tuple{"chkNoStartDate", "dateStart", c.start},
-                                             std::tuple{"chkNoEndDate", "dateEnd", c.end}}) {
+            if (c.owner) shown.txtSubscriberObjectID.text = testing::standInId(101);
+            for (auto [box, picker, days] : {std::tuple{&shown.chkNoStartDate, &shown.dateStart, c.start},
+                                             std::tuple{&shown.chkNoEndDate, &shown.dateEnd, c.end}}) {
                 if (!days) continue;
-                shown.setValue(box, 0);
-                if (*days) shown.pickDate(picker, daysAfter(kOpening, *days));
+                box->tick(false);
+                if (*days) pickDay(*picker, daysAfter(kOpening, *days));
             }
             if (c.tickBothAfterwards) {
-                shown.setValue("chkNoStartDate", 1);
-                shown.setValue("chkNoEndDate", 1);
+                shown.chkNoStartDate.tick(true);
+                shown.chkNoEndDate.tick(true);
             }
             t.clock.at = DateTime::fromSecondsSince1970(kOpening.secondsSince1970() + 1);  // time goes on
             t.person.messages.clear();
-            shown.click("cmdInsert");
+            shown.cmdInsert.click();
             if (c.message) {
                 EXPECT_EQ(t.person.messages, std::vector<std::string>{c.message}) << c.what;
                 EXPECT_TRUE(shown.isShown()) << c.what;
@@ -245,13 +252,13 @@ TEST_F(SendNew, InsertLogsTheRequestUnderTheWaitPointer) {
     const auto wav = t.folder.path() / "hello there.wav";
     testing::writeWav(wav, 3);
     t.person.files.push_back(utf8Of(wav));
-    dialog.click("cmbBrowse");
-    dialog.control("txtSubscriberDisplayName").text = "Zoë O'Brien";
-    dialog.control("txtSubscriberObjectID").text = testing::standInId(103);
+    dialog.cmbBrowse.click();
+    dialog.txtSubscriberDisplayName.text = "Zoë O'Brien";
+    dialog.txtSubscriberObjectID.text = testing::standInId(103);
 
     bool waitPointerWhileWorking = false;
     t.person.duringEvents = [&] { waitPointerWhileWorking = t.person.waitPointer; };
-    dialog.click("cmdInsert");  // the server's folder is unknown here: creation stops at once
+    dialog.cmdInsert.click();  // the server's folder is unknown here: creation stops at once
     EXPECT_TRUE(waitPointerWhileWorking);
     EXPECT_FALSE(t.person.waitPointer);
     // On disk before anything was created: the log was reopened, not only written.
@@ -263,30 +270,36 @@ TEST_F(SendNew, InsertLogsTheRequestUnderTheWaitPointer) {
                                 "        No end date", "        No start date"}));
     EXPECT_FALSE(dialog.isLoaded());
 
-    // Dates in the general format, the end date first.
-    SendNewForm dated(t.program);
-    dated.load();
-    t.person.files.push_back(utf8Of(wav));
-    dated.click("cmbBrowse");
-    dated.control("txtSubscriberObjectID").text = testing::standInId(103);
-    dated.setValue("chkNoStartDate", 0);
-    dated.setValue("chkNoEndDate", 0);
-    dated.pickDate("dateEnd", daysAfter(kOpening, 30));
-    dated.pickDate("dateStart", DateTime{2011, 3, 11, 0, 0, 0});  // at midnight the time is left out
-    dated.click("cmdInsert");
-    const auto lines = t.logLines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(
-        std::vector<std::string>(lines.end() - 2, lines.end()),
-        (std::vector<std::string>{"        End date = 9/4/2011 00:41:43", "        Start date = 11/3/2011"}));
+    // Dates in the general format, the end date first; a picked day keeps the time of opening, and at
+    // midnight the time is left out.
+    const std::pair<DateTime, std::vector<std::string>> openings[] = {
+        {kOpening, {"        End date = 9/4/2011 00:41:43", "        Start date = 11/3/2011 00:41:43"}},
+        {{2011, 3, 10, 0, 0, 0}, {"        End date = 9/4/2011", "        Start date = 11/3/2011"}},
+    };
+    for (const auto& [opening, logged] : openings) {
+        t.clock.at = opening;
+        SendNewForm dated(t.program);
+        dated.load();
+        t.person.files.push_back(utf8Of(wav));
+        dated.cmbBrowse.click();
+        dated.txtSubscriberObjectID.text = testing::standInId(103);
+        dated.chkNoStartDate.tick(false);
+        dated.chkNoEndDate.tick(false);
+        dated.dateEnd.pick(2011, 4, 9);
+        dated.dateStart.pick(2011, 3, 11);
+        dated.cmdInsert.click();
+        const auto lines = t.logLines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), logged);
+    }
 }
 
 TEST_F(SendNew, ExitCreatesAndLogsNothing) {
-    dialog.click("cmdExit");
+    dialog.cmdExit.click();
     EXPECT_FALSE(dialog.isLoaded());
     SendNewForm again(t.program);
     again.load();
-    again.click("mnuExit");
+    again.mnuExit.click();
     EXPECT_FALSE(again.isLoaded());
     EXPECT_TRUE(t.logLines().empty());
     EXPECT_TRUE(t.person.messages.empty());

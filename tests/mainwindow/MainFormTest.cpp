@@ -28,15 +28,16 @@ std::string quorumAt(const char* majorVersion) {
 TEST_F(StartUp, VersionGate) {
     struct Case {
         std::string registry;
+        std::string version;
         bool passes;
     };
     const Case cases[] = {
-        {"", false},                                 // no server keys: 0.0(0.0)
-        {classicAt("00040000", "00040063"), false},  // 4.0(4.99)
-        {classicAt("00040000", "0005ffff"), false},  // 4.0(5.-1)
-        {classicAt("00040000", "00050000"), true},   // exactly 4.0(5.0)
-        {classicAt("00050000", "00000000"), true},   // 5.0(0.0)
-        {quorumAt("00000001"), true},                // newer family, any version
+        {"", "0.0(0.0)", false},  // no server keys
+        {classicAt("00040000", "00040063"), "4.0(4.99)", false},
+        {classicAt("00040000", "0005ffff"), "4.0(5.-1)", false},
+        {classicAt("00040000", "00050000"), "4.0(5.0)", true},  // exactly the oldest that passes
+        {classicAt("00050000", "00000000"), "5.0(0.0)", true},
+        {quorumAt("00000001"), "1.0(0.0)", true},  // newer family, any version
     };
     for (const Case& c : cases) {
         testing::resetStandIn();
@@ -47,8 +48,10 @@ TEST_F(StartUp, VersionGate) {
         ASSERT_GE(lines.size(), 10u);
         EXPECT_EQ(lines[3], "Local Halvo version=");  // written before the version is read
         EXPECT_EQ(lines[8], "Fetching Halvo version");
-        EXPECT_EQ(lines[9], "Halvo version=" + t.program.gServerVersion.strVersion);
+        EXPECT_EQ(lines[9], "Halvo version=" + c.version);
+        EXPECT_EQ(t.program.isRunning(), c.passes) << c.registry;
         if (c.passes) {
+            EXPECT_EQ(t.program.gServerVersion.strVersion, c.version);
             EXPECT_EQ(t.program.gConnectionString, "Driver={SQL Server};server=;database=HalvoDb");
             EXPECT_EQ(lines.at(10), "Entering RefreshMessageList");
         } else {
@@ -76,8 +79,8 @@ TEST_F(StartUp, FillsTheListAndSelectsNothing) {
     EXPECT_EQ(form.gridMessages.RowCount(), 13);
     EXPECT_EQ(form.gridMessages.CurrentRow(), 0);
 
-    form.gridMessages.SetCurrentRow(3);
-    form.mnuRefresh_Click();
+    form.gridMessages.moveToRow(3);
+    form.mnuRefresh.click();
     EXPECT_EQ(form.gridMessages.CurrentRow(), 0);  // Refresh clears the selection
     EXPECT_EQ(form.gridMessages.RowCount(), 13);
 }
@@ -91,13 +94,13 @@ TEST_F(StartUp, ImpatientClicksDuringARefreshAreIgnoredButExitStillEnds) {
         // Three more clicks on Refresh and one on Exit while the first refill writes its log lines.
         if (clicks < 3) {
             ++clicks;
-            form.click("mnuRefresh");
+            form.mnuRefresh.click();
         } else if (clicks == 3) {
             ++clicks;
-            form.click("cmdExit");
+            form.cmdExit.click();
         }
     };
-    form.click("mnuRefresh");
+    form.mnuRefresh.click();
     t.person.duringEvents = nullptr;
     const auto lines = t.logLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Entering RefreshMessageList"),
@@ -109,16 +112,16 @@ TEST_F(StartUp, ImpatientClicksDuringARefreshAreIgnoredButExitStillEnds) {
 TEST(MainWindowCommands, ExitAndViewLogs) {
     testing::TestProgram t;
     MainForm form(t.program);
-    form.cmdExit_Click();
-    form.mnuExit_Click();
+    form.cmdExit.click();
+    form.mnuExit.click();
     EXPECT_EQ(t.life.ended, 2);
 
-    form.mnuViewLogs_Click();
+    form.mnuViewLogs.click();
     ASSERT_EQ(t.desktop.openedFolders.size(), 1u);
     EXPECT_EQ(t.desktop.openedFolders[0], t.folder.path() / "logs");
     EXPECT_TRUE(t.person.messages.empty());
     t.desktop.folderOpens = false;
-    form.mnuViewLogs_Click();
+    form.mnuViewLogs.click();
     EXPECT_EQ(t.person.messages.size(), 1u);
 }
 

@@ -38,7 +38,7 @@ TYPED_TEST(DeleteMessage, NothingSelectedAsksForASelectionOnly) {
     const auto logBefore = this->t.logLines();
     const auto serverBefore = this->serverRows();
     this->deleteSelected(true);  // straight after start-up
-    this->form.moveGridRow("gridMessages", 3);
+    this->form.gridMessages.moveToRow(3);
     runOnStandIn("DELETE FROM BroadcastMessage");
     this->form.RefreshMessageList();
     ASSERT_EQ(this->form.gridMessages.RowCount(), 1);
@@ -71,7 +71,7 @@ TYPED_TEST(DeleteMessage, AnEmptyIdentifierInTheListIsNamedAndTheListRefilled) {
     const long row = this->rowOf(standInId(201));
     Grid& grid = this->form.gridMessages;
     grid.SetCellText(row, grid.ColumnIndexByKey("ObjectID"), "");
-    this->form.moveGridRow("gridMessages", row);
+    this->form.gridMessages.moveToRow(row);
     const std::size_t logged = this->t.logLines().size();
     this->deleteSelected(true);
     EXPECT_EQ(this->t.person.messages,

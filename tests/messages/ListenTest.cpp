@@ -21,7 +21,7 @@ TYPED_TEST(Listen, HandsTheFullPathToTheDesktopAndLogsNothing) {
     const auto logBefore = this->t.logLines();
     for (int message : {201, 204}) {
         this->select(standInId(message));
-        this->form.click("cmdListen");
+        this->form.cmdListen.click();
     }
     const bool quorum = this->quorum();
     EXPECT_EQ(this->t.desktop.openedFiles,
@@ -33,13 +33,13 @@ TYPED_TEST(Listen, HandsTheFullPathToTheDesktopAndLogsNothing) {
 }
 
 TYPED_TEST(Listen, NothingSelectedAsksForASelectionOnly) {
-    this->form.click("cmdListen");  // straight after start-up
+    this->form.cmdListen.click();  // straight after start-up
     // A list emptied by a refill leaves no row to select, wherever the current row was.
-    this->form.moveGridRow("gridMessages", 3);
+    this->form.gridMessages.moveToRow(3);
     testing::runOnStandIn("DELETE FROM BroadcastMessage");
     this->form.RefreshMessageList();
     ASSERT_EQ(this->form.gridMessages.RowCount(), 1);
-    this->form.click("cmdListen");
+    this->form.cmdListen.click();
     EXPECT_EQ(this->t.person.messages,
               std::vector<std::string>(2, "You must select a message to listen to first."));
     EXPECT_TRUE(this->t.desktop.openedFiles.empty());
@@ -69,7 +69,7 @@ TYPED_TEST(Listen, WhatCannotBeFoundIsNamed) {
     for (const Case& c : cases) {
         this->t.person.messages.clear();
         this->select(standInId(c.message));
-        this->form.click("cmdListen");
+        this->form.cmdListen.click();
         EXPECT_EQ(this->t.person.messages, c.messages) << c.message;
     }
     EXPECT_TRUE(this->t.desktop.openedFiles.empty());
@@ -79,7 +79,7 @@ TYPED_TEST(Listen, AFileRemovedBehindTheServersBackIsNamedWithItsFullPath) {
     const std::string path = this->folder + fileOf201(this->quorum());
     std::filesystem::remove(pathFromUtf8(path));
     this->select(standInId(201));
-    this->form.click("cmdListen");
+    this->form.cmdListen.click();
     EXPECT_EQ(this->t.person.messages, std::vector<std::string>{"Could not find message file path=" + path});
     EXPECT_TRUE(this->t.desktop.openedFiles.empty());
 }
@@ -88,8 +88,8 @@ TYPED_TEST(Listen, AnEmptyIdentifierInTheListIsNamed) {
     const long row = this->rowOf(standInId(201));
     Grid& grid = this->form.gridMessages;
     grid.SetCellText(row, grid.ColumnIndexByKey("ObjectID"), "");
-    this->form.moveGridRow("gridMessages", row);
-    this->form.click("cmdListen");
+    this->form.gridMessages.moveToRow(row);
+    this->form.cmdListen.click();
     EXPECT_EQ(this->t.person.messages,
               std::vector<std::string>{"Could not find ObjectID value in grid for selected message."});
 }
@@ -120,7 +120,7 @@ TYPED_TEST(Listen, ANameThatLeadsOutOfTheFolderIsRefused) {
                 {name, standInId(201)});
         this->t.person.messages.clear();
         this->select(standInId(201));
-        this->form.click("cmdListen");
+        this->form.cmdListen.click();
         EXPECT_EQ(this->t.person.messages, std::vector<std::string>{refusedFileNameText(name)}) << name;
     }
     EXPECT_TRUE(this->t.desktop.openedFiles.empty());

@@ -110,7 +110,7 @@ class MessageCommands : public Family {
     void select(const std::string& objectId) {
         const long row = rowOf(objectId);
         ASSERT_GT(row, 0) << objectId;
-        form.moveGridRow("gridMessages", row);
+        form.gridMessages.moveToRow(row);
     }
 
     // The messages of a command followed by those of the list's refill: the two senders it cannot find.
@@ -124,7 +124,7 @@ class MessageCommands : public Family {
     // Presses "&Delete Message" and answers the question, if one comes, with `answer`.
     void deleteSelected(bool answer) {
         t.person.answers = {answer};
-        form.click("cmdDeleteMessage");
+        form.cmdDeleteMessage.click();
     }
 
     TestProgram t{standInRegistry()};

@@ -39,16 +39,16 @@ std::multimap<std::string, Row> rowsById(const Grid& grid) {
 template <class Family>
 class MessageListOn : public Family {
   protected:
-    void startOn(bool quorum) {
+    void startOn(bool quorum, const std::string& connectionString = kConnectionString) {
         testing::resetStandIn();
-        testing::startOnFamily(t.program, quorum);
+        testing::startOnFamily(t.program, quorum, connectionString);
         t.openLog();
     }
     testing::TestProgram t;
     Grid grid{messageListColumns()};
 };
+using MessageList = MessageListOn<testing::OnStandIn>;
 using MessageList4x = MessageListOn<testing::On4x>;
-using MessageListQrm = MessageListOn<testing::OnQrm>;
 
 // Cases both families hold under the same ids.
 void expectCommonCases(const std::multimap<std::string, Row>& rows, int everyone) {
@@ -70,26 +70,36 @@ void expectCommonCases(const std::multimap<std::string, Row>& rows, int everyone
     EXPECT_EQ(rows.count(standInId(209)), 2u);
 }
 
-TEST_F(MessageList4x, OlderFamilyFillsEveryCase) {
-    startOn(false);
+TEST_F(MessageList, FillsEveryCase) {
+    const bool quorum = testing::standInIsQuorum();
+    startOn(quorum);
     RefreshMessageList(t.program, grid);
     const auto rows = rowsById(grid);
-    EXPECT_EQ(grid.RowCount(), 13);
-    expectCommonCases(rows, 5);
+    expectCommonCases(rows, quorum ? 6 : 5);
+    if (quorum)
+        EXPECT_EQ(rows.find(standInId(212))->second.created, "11/8/2024 11:11:11");
+    else
+        EXPECT_EQ(grid.RowCount(), 13);
     const std::vector<std::string> boxes{
         "Could not find subscriber that created this message with ObjectID=" + standInId(199),
         "Could not find subscriber that created this message with ObjectID=" + standInId(104)};
     EXPECT_EQ(t.person.messages, boxes);
 
     const auto lines = t.logLines();
+    const long messages = grid.RowCount() - 1;
     ASSERT_GE(lines.size(), 5u);
     const std::vector<std::string> head(lines.begin(), lines.begin() + 4);
-    EXPECT_EQ(head, (std::vector<std::string>{"Entering RefreshMessageList", "Querying vw_BroadcastMessage",
-                                              "vw_BroadcastMessage query complete",
-                                              " 12 records found in vw_BoradcastMessage"}));
-    EXPECT_EQ(lines[4], "Querying vw_BroadcastMessageRecipient count");
-    EXPECT_EQ(lines[5], "Finished vw_BroadcastMessageRecipient count query");
-    EXPECT_EQ(lines.size(), 4u + 2 * 12 + 1);
+    EXPECT_EQ(head, (std::vector<std::string>{
+                        "Entering RefreshMessageList", "Querying vw_BroadcastMessage",
+                        "vw_BroadcastMessage query complete",
+                        " " + std::to_string(messages) + " records found in vw_BoradcastMessage"}));
+    if (quorum) {
+        EXPECT_EQ(lines.size(), 5u);  // the newer family logs no line per count query
+    } else {
+        EXPECT_EQ(lines[4], "Querying vw_BroadcastMessageRecipient count");
+        EXPECT_EQ(lines[5], "Finished vw_BroadcastMessageRecipient count query");
+        EXPECT_EQ(lines.size(), 4u + 2 * static_cast<std::size_t>(messages) + 1);
+    }
     EXPECT_EQ(lines.back(), "Exiting RefreshMessageList");
 }
 
@@ -119,9 +129,8 @@ TEST_F(MessageList4x, NoMessagesLeavesTheCaptionRowOnly) {
 }
 
 TEST_F(MessageList4x, UnreachableServerIsReportedAndTheListStaysEmpty) {
-    startOn(false);
+    startOn(false, testing::kNoSuchDatabase);
     grid.AddRow("");
-    t.program.gConnectionString = "Driver={SQL Server};server=;database=NoSuchDatabase";
     RefreshMessageList(t.program, grid);
     EXPECT_EQ(grid.RowCount(), 1);
     ASSERT_EQ(t.person.messages.size(), 2u);  // the query, then its row count
@@ -174,19 +183,6 @@ TEST_F(MessageList4x, NullCreationValueIsReportedOnceAndLeftEmpty) {
     EXPECT_EQ(std::count(t.person.messages.begin(), t.person.messages.end(),
                          "Error 94 (Invalid use of Null) in procedure RefreshMessageList of Form frmMain"),
               1);
-}
-
-TEST_F(MessageListQrm, NewerFamilyFillsEveryCase) {
-    startOn(true);
-    RefreshMessageList(t.program, grid);
-    const auto rows = rowsById(grid);
-    expectCommonCases(rows, 6);
-    EXPECT_EQ(rows.find(standInId(212))->second.created, "11/8/2024 11:11:11");
-    EXPECT_EQ(t.person.messages.size(), 2u);
-    const auto lines = t.logLines();
-    // The newer family logs no line per count query.
-    EXPECT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[3], " " + std::to_string(grid.RowCount() - 1) + " records found in vw_BoradcastMessage");
 }
 
 }  // namespace

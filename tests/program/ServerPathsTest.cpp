@@ -93,18 +93,20 @@ TEST(ServerPaths, AFailedRegistryReadIsReportedAndGoesOn) {
     EXPECT_EQ(strGetInstallPath(classic.program), "");
 }
 
-class ServerPathsQRM : public testing::OnQrm {
-  protected:
-    void SetUp() override {
-        testing::OnQrm::SetUp();
-        if (IsSkipped()) return;
-        testing::startOnFamily(t.program, true);
+// A program installed as the newer family's server, past start-up on `connectionString`, with a log.
+struct QuorumProgram {
+    explicit QuorumProgram(const std::string& connectionString = kConnectionString) {
+        testing::startOnFamily(t.program, true, connectionString);
         t.openLog();
     }
+    testing::TestProgram t{quorumInstall("\"InstalledFolderPath\"=" + regString("C:" + sep + "Q"))};
+};
+
+class ServerPathsQRM : public testing::OnQrm, public QuorumProgram {
+  protected:
     void configure(const std::string& statement, const std::vector<Value>& parameters = {}) {
         testing::runOnStandIn(statement, parameters);
     }
-    testing::TestProgram t{quorumInstall("\"InstalledFolderPath\"=" + regString("C:" + sep + "Q"))};
 };
 
 TEST_F(ServerPathsQRM, StreamFilesFolderComesFromTheConfiguration) {
@@ -136,16 +138,17 @@ TEST_F(ServerPathsQRM, TwoRowsAreLoggedAndGiveNothing) {
 }
 
 TEST_F(ServerPathsQRM, AFailedQueryIsLoggedNotShown) {
-    t.program.gConnectionString = "Driver={SQL Server};server=;database=NoSuchDatabase";
-    EXPECT_EQ(strPullConfigurationString(t.program, kStreamFileLocation), "");
-    const auto lines = t.logLines();
+    QuorumProgram unreachable(testing::kNoSuchDatabase);
+    testing::TestProgram& u = unreachable.t;
+    EXPECT_EQ(strPullConfigurationString(u.program, kStreamFileLocation), "");
+    const auto lines = u.logLines();
     ASSERT_FALSE(lines.empty());
     for (const auto& line : lines) {
         EXPECT_EQ(line.rfind("(error) ", 0), 0u) << line;
         EXPECT_NE(line.find(") in procedure strPullConfigurationString of Module dbHelper"),
                   std::string::npos);
     }
-    EXPECT_TRUE(t.person.messages.empty());
+    EXPECT_TRUE(u.person.messages.empty());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,14 +39,22 @@ inline void runOnStandIn(const std::string& statement, const std::vector<Value>&
     run.Open(statement, kConnectionString, CursorType::Keyset, LockType::Pessimistic, parameters);
 }
 
-// A program past start-up on the stand-in's family.
-inline void startOnFamily(Program& program, bool quorum) {
-    program.gConnectionString = kConnectionString;
-    program.gServerVersion.bIsQRM = quorum;
-    program.gServerVersion.iMajor = quorum ? 1 : 4;
-    program.gServerVersion.iRelease = quorum ? 0 : 5;
-    program.gServerVersion.strVersion = quorum ? "1.1(2.26)" : "4.0(5.291)";
+// Whether this run's stand-in plays the newer family's server.
+inline bool standInIsQuorum() { return standInFamily() == "qrm"; }
+
+// A program past start-up on a family: the one way tests fix a run's context. A test of an unreachable
+// database gives its own connection string.
+inline void startOnFamily(Program& program, bool quorum, std::string connectionString = kConnectionString) {
+    ServerVersionInfo version;
+    version.bIsQRM = quorum;
+    version.iMajor = quorum ? 1 : 4;
+    version.iRelease = quorum ? 0 : 5;
+    version.strVersion = quorum ? "1.1(2.26)" : "4.0(5.291)";
+    program.startRun(RunContext{std::move(connectionString), version});
 }
+
+// A connection string that names no database on the stand-in's server.
+inline constexpr const char* kNoSuchDatabase = "Driver={SQL Server};server=;database=NoSuchDatabase";
 
 // The stand-in's fixed ids: 00000000-0000-0000-0000-000000000NNN.
 inline std::string standInId(int n) {

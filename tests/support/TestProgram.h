@@ -48,24 +48,20 @@ class FakeLife : public ProgramLife {
     int ended = 0;
 };
 
-// Shows forms to a test: a form shown modally is loaded, handed to the test's answer for its name (which
-// plays the person and closes it), and closed by its close box if the answer left it open.
+// Shows forms to a test through the window service's own steps: a form shown modally is handed to the test's
+// answer for its name (which plays the person and closes it), and closed by its close box if the answer left
+// it open.
 class FakeWindows : public WindowService {
   public:
     void showModal(Form& form) override {
-        if (!form.isLoaded()) form.load();
-        if (!form.isLoaded()) return;
-        shownModal.push_back(form.name());
-        form.shown();
-        CommandGate::Open open(form.gate());
-        if (const auto answer = answers.find(form.name()); answer != answers.end()) answer->second(form);
-        if (form.isShown()) form.closeBox();
+        showForm(form, Showing::Modal, [&] {
+            shownModal.push_back(form.name());
+            if (const auto answer = answers.find(form.name()); answer != answers.end()) answer->second(form);
+            if (form.isShown()) form.closeBox();
+        });
     }
     void showModeless(Form& form) override {
-        if (!form.isLoaded()) form.load();
-        if (!form.isLoaded()) return;
-        shownModeless.push_back(form.name());
-        form.shown();
+        showForm(form, Showing::Modeless, [&] { shownModeless.push_back(form.name()); });
     }
 
     std::map<std::string, std::function<void(Form&)>> answers;

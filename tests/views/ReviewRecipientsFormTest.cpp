@@ -59,12 +59,10 @@ std::vector<Recipient> recipientsOf201(bool quorum) {
 }
 
 // The main window on this run's family, its list filled; the helpers below play the person.
-template <class Family>
-class ReviewOn : public Family {
+class Review : public testing::OnStandIn {
   public:
     void SetUp() override {
-        Family::SetUp();
-        if (this->IsSkipped()) return;
+        OnStandIn::SetUp();
         testing::startOnFamily(t.program, quorum());
         main.RefreshMessageList();
         t.person.messages.clear();  // the list's own boxes about unknown senders
@@ -74,10 +72,10 @@ class ReviewOn : public Family {
             seen = recipientsOf(review.gridRecipients);
             seenWidths.clear();
             for (long c = 0; c < 5; ++c) seenWidths.push_back(review.gridRecipients.column(c).widthTwips);
-            review.click("cmdExit");
+            review.cmdExit.click();
         };
     }
-    static bool quorum() { return std::is_same_v<Family, testing::OnQrm>; }
+    static bool quorum() { return testing::standInIsQuorum(); }
     const char* procedure() const {
         return quorum() ? "UpdateRecipientsList_QRM" : "UpdateRecipientsList_4x";
     }
@@ -90,9 +88,9 @@ class ReviewOn : public Family {
                 standInId(message))
                 row = r;
         ASSERT_GT(row, 0) << message;
-        main.gridMessages.SetCurrentRow(row);
+        main.gridMessages.moveToRow(row);
         seen.clear();
-        main.click("cmdReviewRecipients");
+        main.cmdReviewRecipients.click();
     }
 
     // Reviews one identifier directly, as the main window hands it over.
@@ -107,54 +105,40 @@ class ReviewOn : public Family {
     std::vector<Recipient> seen;
     std::vector<int> seenWidths;
 };
-using Review4x = ReviewOn<testing::On4x>;
-using ReviewQrm = ReviewOn<testing::OnQrm>;
 
-template <class Fixture>
-void listsRecipientsWithWhetherTheyHeardIt(Fixture& f) {
-    f.review(201);
-    EXPECT_EQ(f.t.windows.shownModal, std::vector<std::string>{"frmReviewRecipients"});
-    EXPECT_EQ(f.seen, recipientsOf201(Fixture::quorum()));
-    EXPECT_TRUE(f.t.person.messages.empty());
-    EXPECT_EQ(f.main.frmReviewRecipients.strBroadcastMessageObjectID, standInId(201));  // kept after closing
-    EXPECT_FALSE(f.main.frmReviewRecipients.isLoaded());
-    EXPECT_NE(f.seenWidths[2], 960);  // fitted to the aliases
+TEST_F(Review, ListsRecipientsWithWhetherTheyHeardIt) {
+    review(201);
+    EXPECT_EQ(t.windows.shownModal, std::vector<std::string>{"frmReviewRecipients"});
+    EXPECT_EQ(seen, recipientsOf201(quorum()));
+    EXPECT_TRUE(t.person.messages.empty());
+    EXPECT_EQ(main.frmReviewRecipients.strBroadcastMessageObjectID, standInId(201));  // kept after closing
+    EXPECT_FALSE(main.frmReviewRecipients.isLoaded());
+    EXPECT_NE(seenWidths[2], 960);  // fitted to the aliases
 
     // Exit unloaded the window: the next review loads it afresh and shows only that message's recipients.
-    f.review(206);
-    EXPECT_EQ(f.seen.size(), recipientsOf201(Fixture::quorum()).size());
-    for (const Recipient& r : f.seen) EXPECT_EQ(r.listened, kHeard) << r;
-    EXPECT_EQ(f.t.windows.shownModal.size(), 2u);
+    review(206);
+    EXPECT_EQ(seen.size(), recipientsOf201(quorum()).size());
+    for (const Recipient& r : seen) EXPECT_EQ(r.listened, kHeard) << r;
+    EXPECT_EQ(t.windows.shownModal.size(), 2u);
 }
-TEST_F(Review4x, ListsRecipientsWithWhetherTheyHeardIt) { listsRecipientsWithWhetherTheyHeardIt(*this); }
-TEST_F(ReviewQrm, ListsRecipientsWithWhetherTheyHeardIt) { listsRecipientsWithWhetherTheyHeardIt(*this); }
 
-template <class Fixture>
-void subscriberWithTwoExtensionsIsListedOncePerExtension(Fixture& f) {
+TEST_F(Review, SubscriberWithTwoExtensionsIsListedOncePerExtension) {
     // One of Carol's two subscriber rows gets another extension.
-    const char* id = Fixture::quorum() ? "ObjectID" : "SubscriberObjectID";
+    const char* id = quorum() ? "ObjectID" : "SubscriberObjectID";
     testing::runOnStandIn(
         std::string("UPDATE Subscriber SET DTMFAccessID = '1014' WHERE RowID = (SELECT max(RowID) "
                     "FROM Subscriber WHERE ") +
             id + " = ?)",
         {standInId(104)});
-    f.review(203);
+    review(203);
     std::vector<std::string> carol;
-    for (const Recipient& r : f.seen)
+    for (const Recipient& r : seen)
         if (r.alias == "ccarter") carol.push_back(r.extension);
     EXPECT_EQ(carol, (std::vector<std::string>{"1004", "1014"}));
 }
-TEST_F(Review4x, SubscriberWithTwoExtensionsIsListedOncePerExtension) {
-    subscriberWithTwoExtensionsIsListedOncePerExtension(*this);
-}
-TEST_F(ReviewQrm, SubscriberWithTwoExtensionsIsListedOncePerExtension) {
-    subscriberWithTwoExtensionsIsListedOncePerExtension(*this);
-}
 
-template <class Fixture>
-void identifiersThatFindNoRecipients(Fixture& f) {
-    const std::string failure =
-        ") in procedure " + std::string(f.procedure()) + " of Form frmReviewRecipients";
+TEST_F(Review, IdentifiersThatFindNoRecipients) {
+    const std::string failure = ") in procedure " + std::string(procedure()) + " of Form frmReviewRecipients";
     struct Case {
         std::string id;
         std::string message;  // the one box shown, or what it ends with
@@ -166,26 +150,23 @@ void identifiersThatFindNoRecipients(Fixture& f) {
         {standInId(201) + "' OR '1'='1", failure},
     };
     for (const Case& c : cases) {
-        f.main.frmReviewRecipients.gridRecipients.AddRow("left over");  // the list is emptied first
-        f.t.person.messages.clear();
-        EXPECT_TRUE(f.reviewId(c.id).empty()) << c.id;
+        main.frmReviewRecipients.gridRecipients.AddRow("left over");  // the list is emptied first
+        t.person.messages.clear();
+        EXPECT_TRUE(reviewId(c.id).empty()) << c.id;
         if (c.message.empty()) {
-            EXPECT_TRUE(f.t.person.messages.empty()) << c.id;
+            EXPECT_TRUE(t.person.messages.empty()) << c.id;
         } else {
-            ASSERT_EQ(f.t.person.messages.size(), 1u) << c.id;
-            const std::string& shown = f.t.person.messages[0];
+            ASSERT_EQ(t.person.messages.size(), 1u) << c.id;
+            const std::string& shown = t.person.messages[0];
             EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), c.message.size())), c.message);
         }
     }
-    EXPECT_EQ(f.t.windows.shownModal.size(), 3u);  // the window opens each time
+    EXPECT_EQ(t.windows.shownModal.size(), 3u);  // the window opens each time
 }
-TEST_F(Review4x, IdentifiersThatFindNoRecipients) { identifiersThatFindNoRecipients(*this); }
-TEST_F(ReviewQrm, IdentifiersThatFindNoRecipients) { identifiersThatFindNoRecipients(*this); }
 
-template <class Fixture>
-void eachCellThatCannotBeWrittenIsReportedAndTheRowStays(Fixture& f) {
+TEST_F(Review, EachCellThatCannotBeWrittenIsReportedAndTheRowStays) {
     // A listened value the check box has no state for, and a subscriber without a first name.
-    if (Fixture::quorum())
+    if (quorum())
         testing::runOnStandIn(
             "UPDATE BroadcastMessageRecipient SET Status = 2 WHERE BroadcastMessageObjectID = ? "
             "AND SubscriberObjectID = ?",
@@ -195,65 +176,96 @@ void eachCellThatCannotBeWrittenIsReportedAndTheRowStays(Fixture& f) {
             "UPDATE BroadcastMessageRecipient SET Listened = 2 WHERE Message = ? AND Subscriber = ?",
             {standInId(201), standInId(103)});
     testing::runOnStandIn(std::string("UPDATE Subscriber SET FirstName = NULL WHERE ") +
-                              (Fixture::quorum() ? "ObjectID" : "SubscriberObjectID") + " = ?",
+                              (quorum() ? "ObjectID" : "SubscriberObjectID") + " = ?",
                           {standInId(106)});
-    f.review(201);
-    const std::string where = " in procedure " + std::string(f.procedure()) + " of Form frmReviewRecipients";
+    review(201);
+    const std::string where = " in procedure " + std::string(procedure()) + " of Form frmReviewRecipients";
     std::vector<std::string> expected{"Error 380 (Invalid property value)" + where,
                                       "Error 94 (Invalid use of Null)" + where};
-    std::vector<std::string> shown = f.t.person.messages;
+    std::vector<std::string> shown = t.person.messages;
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, expected);
-    auto expectedRows = recipientsOf201(Fixture::quorum());
+    auto expectedRows = recipientsOf201(quorum());
     for (Recipient& r : expectedRows) {
         if (r.alias == "zobrien") r.listened = CheckState::None;
         if (r.alias == "ebakerson") r.first = "";
     }
     std::sort(expectedRows.begin(), expectedRows.end());
-    EXPECT_EQ(f.seen, expectedRows);
-}
-TEST_F(Review4x, EachCellThatCannotBeWrittenIsReportedAndTheRowStays) {
-    eachCellThatCannotBeWrittenIsReportedAndTheRowStays(*this);
-}
-TEST_F(ReviewQrm, EachCellThatCannotBeWrittenIsReportedAndTheRowStays) {
-    eachCellThatCannotBeWrittenIsReportedAndTheRowStays(*this);
+    EXPECT_EQ(seen, expectedRows);
 }
 
-template <class Fixture>
-void stoppedServerIsReportedOnceAndTheWindowStillOpens(Fixture& f) {
+TEST_F(Review, StoppedServerIsReportedOnceAndTheWindowStillOpens) {
 #ifdef _WIN32
-    (void)f;
     GTEST_SKIP() << "the stand-in is stopped and started from the Linux side";
 #else
-    f.review(201);  // leaves pooled connections behind
-    ASSERT_FALSE(f.seen.empty());
+    review(201);  // leaves pooled connections behind
+    ASSERT_FALSE(seen.empty());
     ASSERT_TRUE(testing::standIn("stop"));
-    f.review(201);
+    review(201);
     const bool restarted = testing::standIn("start");
-    EXPECT_TRUE(f.seen.empty());
-    EXPECT_EQ(f.t.windows.shownModal.size(), 2u);
-    ASSERT_EQ(f.t.person.messages.size(), 1u);
-    EXPECT_NE(f.t.person.messages[0].find(") in procedure " + std::string(f.procedure()) +
-                                          " of Form frmReviewRecipients"),
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(t.windows.shownModal.size(), 2u);
+    ASSERT_EQ(t.person.messages.size(), 1u);
+    EXPECT_NE(t.person.messages[0].find(") in procedure " + std::string(procedure()) +
+                                        " of Form frmReviewRecipients"),
               std::string::npos)
-        << f.t.person.messages[0];
+        << t.person.messages[0];
     ASSERT_TRUE(restarted);
 #endif
 }
-TEST_F(Review4x, StoppedServerIsReportedOnceAndTheWindowStillOpens) {
-    stoppedServerIsReportedOnceAndTheWindowStillOpens(*this);
-}
-TEST_F(ReviewQrm, StoppedServerIsReportedOnceAndTheWindowStillOpens) {
-    stoppedServerIsReportedOnceAndTheWindowStillOpens(*this);
+
+// What a view of the recipient grid draws: the column widths each time it is told to show the grid afresh.
+class DrawnWidths : public GridObserver {
+  public:
+    explicit DrawnWidths(const Grid& grid) : grid_(grid) {}
+    void gridChanged() override {
+        std::vector<int> widths;
+        for (long c = 0; c < grid_.ColumnCount(); ++c) widths.push_back(grid_.column(c).widthTwips);
+        drawn.push_back(widths);
+    }
+    void currentRowChanged() override {}
+    std::vector<std::vector<int>> drawn;
+
+  private:
+    const Grid& grid_;
+};
+
+TEST_F(Review, EachOpeningStartsFromTheDesignedColumnWidths) {
+    Grid& grid = main.frmReviewRecipients.gridRecipients;
+    std::vector<int> designed;
+    for (const GridColumn& column : recipientListColumns()) designed.push_back(column.widthTwips);
+    ASSERT_EQ(designed, std::vector<int>(5, 960));
+    DrawnWidths view(grid);
+    grid.setObserver(&view);
+
+    review(201);
+    const auto firstOpening = view.drawn;
+    ASSERT_GE(firstOpening.size(), 2u);
+    EXPECT_EQ(firstOpening.front(), designed);  // before the fill fits them
+    EXPECT_NE(firstOpening.back(), designed);
+    const std::vector<int> fitted = seenWidths;
+    EXPECT_EQ(firstOpening.back(), fitted);
+
+    // The closed window's columns fitted far wider, as after a message with long names.
+    grid.AddRow("");
+    for (long c = 0; c < 4; ++c) grid.SetCellText(grid.RowCount() - 1, c, std::string(60, 'W'));
+    grid.FitColumnWidths(0, 4);
+    ASSERT_GT(grid.column(0).widthTwips, fitted[0]);
+
+    view.drawn.clear();
+    review(201);
+    EXPECT_EQ(view.drawn, firstOpening);  // the same widths drawn in the same order
+    EXPECT_EQ(seenWidths, fitted);
+    grid.setObserver(nullptr);
 }
 
 TEST(ReviewButton, WithoutASelectedMessageOpensNothing) {
     testing::TestProgram t;
     MainForm main(t.program);
-    main.click("cmdReviewRecipients");  // an empty list
+    main.cmdReviewRecipients.click();  // an empty list
     main.gridMessages.AddRow("");
-    main.gridMessages.SetCurrentRow(0);  // the caption row
-    main.click("cmdReviewRecipients");
+    main.gridMessages.moveToRow(0);  // the caption row
+    main.cmdReviewRecipients.click();
     EXPECT_EQ(t.person.messages, std::vector<std::string>(2, "You must select a message to review first."));
     EXPECT_TRUE(t.windows.shownModal.empty());
 }
@@ -276,11 +288,11 @@ TEST(ReviewWindow, ResizeKeepsTheGridAndExitInPlaceDownToTheMinimum) {
     for (const Case& c : cases) {
         form.resize(c.outer, false);
         EXPECT_EQ(form.outerSizeRequest, c.request) << c.outer.width;
-        EXPECT_EQ(form.control("gridRecipients").rect, c.grid) << c.outer.width;
-        EXPECT_EQ(form.control("cmdExit").rect, c.exit) << c.outer.width;
+        EXPECT_EQ(form.gridRecipients.rect, c.grid) << c.outer.width;
+        EXPECT_EQ(form.cmdExit.rect, c.exit) << c.outer.width;
     }
     form.resize({100, 100}, true);  // minimized: nothing moves
-    EXPECT_EQ(form.control("cmdExit").rect, cases[3].exit);
+    EXPECT_EQ(form.cmdExit.rect, cases[3].exit);
     EXPECT_TRUE(t.person.messages.empty());
     EXPECT_EQ(form.minimumOuterSize, (TwipsSize{5000, 2100}));
 }

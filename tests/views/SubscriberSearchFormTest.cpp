@@ -13,22 +13,21 @@ namespace {
 using testing::standInId;
 using Names = std::multiset<std::string>;
 
-template <class Family, bool Quorum>
-class SearchOn : public Family {
-  protected:
-    void SetUp() override {
-        Family::SetUp();
-        if (this->IsSkipped()) return;
-        testing::startOnFamily(t.program, Quorum);
+// The search dialog, shown, on a program past start-up on the family of this run's stand-in (or on a
+// database of the test's choice).
+class SearchFixture {
+  public:
+    explicit SearchFixture(const std::string& connectionString = kConnectionString) {
+        testing::startOnFamily(t.program, testing::standInIsQuorum(), connectionString);
         form.load();
         form.shown();
     }
 
     // Searches as the person does: chooses the option, types the text, clicks Search.
-    Names search(const char* option, const std::string& text) {
-        form.setValue(option, 1);
-        form.editText("txtSearchString", text);
-        form.click("cmdSearch");
+    Names search(OptionButton& option, const std::string& text) {
+        option.choose();
+        form.txtSearchString.edit(text);
+        form.cmdSearch.click();
         Names names;
         for (long row = 1; row < form.myGrid.RowCount(); ++row)
             names.insert(form.myGrid.CellText(row, form.myGrid.ColumnIndexByKey("DisplayName")));
@@ -44,69 +43,61 @@ class SearchOn : public Family {
     testing::TestProgram t;
     SubscriberSearchForm form{t.program};
 };
-using Search4x = SearchOn<testing::On4x, false>;
-using SearchQrm = SearchOn<testing::OnQrm, true>;
+
+class Search : public testing::OnStandIn, public SearchFixture {
+  protected:
+    static bool quorum() { return testing::standInIsQuorum(); }
+};
 
 struct SearchCase {
-    const char* option;
+    OptionButton SubscriberSearchForm::*option;
     std::string text;
     Names found;
 };
 
 const Names kReceivers = {"Alice Archer", "Bob Baker", "Zoë O'Brien", "Carol Carter", "Eve Bakerson"};
 
-TEST_F(Search4x, OptionsPatternsAndTheTypeFilter) {
+// The older family leaves subscribers of type 2 (Dan Dunn) out; the newer family has no such filter.
+TEST_F(Search, OptionsPatternsAndTheTypeFilter) {
+    const Names dan = quorum() ? Names{"Dan Dunn"} : Names{};
+    Names everyone = kReceivers;
+    everyone.insert(dan.begin(), dan.end());
+    const auto last = &SubscriberSearchForm::optSearchByLastName;
     const SearchCase cases[] = {
-        {"optSearchByLastName", "*", kReceivers},  // type 2 left out; Carol's two rows show once
-        {"optSearchByLastName", "Baker*", {"Bob Baker", "Eve Bakerson"}},
-        {"optSearchByLastName", "*son", {"Eve Bakerson"}},
-        {"optSearchByLastName", "B*r", {"Bob Baker"}},
-        {"optSearchByLastName", "*ak*", {"Bob Baker", "Eve Bakerson"}},
-        {"optSearchByLastName", "baker", {"Bob Baker"}},  // the database's collation: no case
-        {"optSearchByLastName", "O'B*", {"Zoë O'Brien"}},
-        {"optSearchByLastName", "O'Brien", {"Zoë O'Brien"}},
-        {"optSearchByLastName", "%ak%", {"Bob Baker", "Eve Bakerson"}},
-        {"optSearchByLastName", "Bake_", {"Bob Baker"}},
-        {"optSearchByLastName", "x' OR '1'='1", {}},
-        {"optSearchByLastName", "Dunn", {}},
-        {"optSearchByLastName", "Carter", {"Carol Carter"}},
-        {"optSearchByFirstName", "Bob", {"Bob Baker"}},
-        {"optSearchByFirstName", "Baker", {}},
-        {"optSearchByAlias", "*son", {"Eve Bakerson"}},
-        {"optSearchByExtension", "1006", {"Eve Bakerson"}},
-        {"optSearchByExtension", "100_", kReceivers},
+        {last, "*", everyone},  // Carol's two rows show once
+        {last, "Baker*", {"Bob Baker", "Eve Bakerson"}},
+        {last, "*son", {"Eve Bakerson"}},
+        {last, "B*r", {"Bob Baker"}},
+        {last, "*ak*", {"Bob Baker", "Eve Bakerson"}},
+        {last, "baker", {"Bob Baker"}},  // the database's collation: no case
+        {last, "O'B*", {"Zoë O'Brien"}},
+        {last, "O'Brien", {"Zoë O'Brien"}},
+        {last, "%ak%", {"Bob Baker", "Eve Bakerson"}},
+        {last, "Bake_", {"Bob Baker"}},
+        {last, "x' OR '1'='1", {}},
+        {last, "Dunn", dan},
+        {last, "Carter", {"Carol Carter"}},
+        {&SubscriberSearchForm::optSearchByFirstName, "Bob", {"Bob Baker"}},
+        {&SubscriberSearchForm::optSearchByFirstName, "Baker", {}},
+        {&SubscriberSearchForm::optSearchByAlias, "*son", {"Eve Bakerson"}},
+        {&SubscriberSearchForm::optSearchByAlias, "c*", {"Carol Carter"}},
+        {&SubscriberSearchForm::optSearchByExtension, "1006", {"Eve Bakerson"}},
+        {&SubscriberSearchForm::optSearchByExtension, "100_", everyone},
     };
     for (const SearchCase& c : cases)
-        EXPECT_EQ(search(c.option, c.text), c.found) << c.option << " " << c.text;
+        EXPECT_EQ(search(form.*c.option, c.text), c.found) << (form.*c.option).name() << " " << c.text;
     EXPECT_TRUE(t.person.messages.empty());
     EXPECT_FALSE(t.person.waitPointer);
 }
 
-TEST_F(SearchQrm, NoTypeFilterOnTheNewerFamily) {
-    Names everyone = kReceivers;
-    everyone.insert("Dan Dunn");
-    EXPECT_EQ(search("optSearchByLastName", "*"), everyone);
-    EXPECT_EQ(search("optSearchByLastName", "Dunn"), Names{"Dan Dunn"});
-    EXPECT_EQ(search("optSearchByLastName", "O'B*"), Names{"Zoë O'Brien"});
-    EXPECT_EQ(search("optSearchByAlias", "c*"), Names{"Carol Carter"});
-}
-
-TEST_F(SearchQrm, TheChosenRowGivesTheNewerFamilysId) {
-    search("optSearchByLastName", "*");
-    form.moveGridRow("myGrid", rowOf("Bob Baker"));
-    form.click("cmdOK");
-    EXPECT_EQ(form.strObjectID, standInId(102));
-    EXPECT_EQ(form.strDisplayName, "Bob Baker");
-}
-
-TEST_F(Search4x, TheResultGridAndChoosingARow) {
+TEST_F(Search, TheResultGridAndChoosingARow) {
     EXPECT_EQ(form.screenPosition, (TwipsPoint{200, 200}));
     EXPECT_FALSE(form.hasCloseBox);
     // Before a search: the designed captions only.
     ASSERT_EQ(form.myGrid.RowCount(), 1);
     EXPECT_EQ(form.myGrid.CellText(0, form.myGrid.ColumnIndexByKey("Extension")), "Extension");
 
-    search("optSearchByLastName", "*");
+    search(form.optSearchByLastName, "*");
     const Grid& grid = form.myGrid;
     ASSERT_EQ(grid.ColumnCount(), 7);
     const char* captions[] = {"Alias", "Display Name", "Extension", "First Name", "Last Name"};
@@ -117,16 +108,16 @@ TEST_F(Search4x, TheResultGridAndChoosingARow) {
     EXPECT_EQ(grid.ColumnIndexByKey("ObjectID"), 6);
     // Nothing counts as chosen right after a search: OK and activation choose nobody.
     EXPECT_EQ(grid.CurrentRow(), 0);
-    form.activateRow("myGrid");
+    form.myGrid.activateRow();
     EXPECT_TRUE(t.person.messages.empty());
-    form.click("cmdOK");
+    form.cmdOK.click();
     EXPECT_EQ(t.person.messages, std::vector<std::string>{"No subscriber selected"});
     EXPECT_TRUE(form.isLoaded());
 
     const long row = rowOf("Zoë O'Brien");
     EXPECT_EQ(grid.CellText(row, 3), "1003");
-    form.moveGridRow("myGrid", row);
-    form.activateRow("myGrid");
+    form.myGrid.moveToRow(row);
+    form.myGrid.activateRow();
     EXPECT_FALSE(form.isLoaded());
     EXPECT_FALSE(form.bCancelHit);
     EXPECT_EQ(form.strObjectID, standInId(103));
@@ -135,22 +126,30 @@ TEST_F(Search4x, TheResultGridAndChoosingARow) {
     // Showing it again starts afresh.
     form.load();
     EXPECT_EQ(form.strObjectID, "");
-    EXPECT_EQ(form.control("txtSearchString").text, "*");
-    EXPECT_EQ(form.control("optSearchByLastName").value, 1);
+    EXPECT_EQ(form.txtSearchString.text, "*");
+    EXPECT_TRUE(form.optSearchByLastName.chosen);
     EXPECT_EQ(form.myGrid.RowCount(), 1);
     EXPECT_EQ(form.myGrid.ColumnIndexByKey("LastName"), 5);
+
+    // OK takes the row moved to, with the family's own id.
+    search(form.optSearchByLastName, "*");
+    form.myGrid.moveToRow(rowOf("Bob Baker"));
+    form.cmdOK.click();
+    EXPECT_FALSE(form.isLoaded());
+    EXPECT_EQ(form.strObjectID, standInId(102));
+    EXPECT_EQ(form.strDisplayName, "Bob Baker");
 }
 
-TEST_F(Search4x, NothingFoundThenCancelAndTheCloseBox) {
-    EXPECT_EQ(search("optSearchByLastName", "Nobody*"), Names{});
+TEST_F(Search, NothingFoundThenCancelAndTheCloseBox) {
+    EXPECT_EQ(search(form.optSearchByLastName, "Nobody*"), Names{});
     EXPECT_EQ(form.myGrid.RowCount(), 1);
-    form.click("cmdOK");
+    form.cmdOK.click();
     EXPECT_EQ(t.person.messages, std::vector<std::string>{"No subscriber selected"});
     EXPECT_EQ(form.strObjectID, "");
 
-    search("optSearchByLastName", "*");
-    form.moveGridRow("myGrid", 1);
-    form.click("cmdCancel");
+    search(form.optSearchByLastName, "*");
+    form.myGrid.moveToRow(1);
+    form.cmdCancel.click();
     EXPECT_TRUE(form.bCancelHit);
     EXPECT_FALSE(form.isLoaded());
 
@@ -161,14 +160,17 @@ TEST_F(Search4x, NothingFoundThenCancelAndTheCloseBox) {
     EXPECT_FALSE(form.isLoaded());
 }
 
-TEST_F(Search4x, AFailingSearchLeavesTheCaptionRowWithoutAWord) {
-    search("optSearchByLastName", "*");
-    t.program.gConnectionString = "Driver={SQL Server};server=;database=NoSuchDb";
-    EXPECT_EQ(search("optSearchByLastName", "*"), Names{});
-    EXPECT_EQ(form.myGrid.RowCount(), 1);
-    EXPECT_TRUE(t.person.messages.empty());
-    EXPECT_FALSE(t.person.waitPointer);
-    EXPECT_TRUE(form.myGrid.isPainting());
+TEST_F(Search, AFailingSearchLeavesTheCaptionRowWithoutAWord) {
+    // The same dialog on a run whose database cannot be reached, its grid still holding an earlier result.
+    SearchFixture unreachable(testing::kNoSuchDatabase);
+    search(form.optSearchByLastName, "*");
+    ASSERT_GT(form.myGrid.RowCount(), 1);
+    unreachable.form.myGrid.SetRowCount(form.myGrid.RowCount());
+    EXPECT_EQ(unreachable.search(unreachable.form.optSearchByLastName, "*"), Names{});
+    EXPECT_EQ(unreachable.form.myGrid.RowCount(), 1);
+    EXPECT_TRUE(unreachable.t.person.messages.empty());
+    EXPECT_FALSE(unreachable.t.person.waitPointer);
+    EXPECT_TRUE(unreachable.form.myGrid.isPainting());
 }
 
 }  // namespace
