@@ -1,8 +1,10 @@
 #include "core/Files.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -66,11 +68,82 @@ void copyFileReplacing(const std::filesystem::path& from, const std::filesystem:
 #endif
 }
 
+namespace {
+
+// The path's real form: the part that exists with its links and junctions resolved, the rest as written.
+// Nothing when it cannot be resolved.
+std::optional<std::filesystem::path> realPath(const std::filesystem::path& path) {
+    std::error_code code;
+#ifdef _WIN32
+    // The library's canonical form does not follow links here: the system names the object opened.
+    std::filesystem::path existing = std::filesystem::absolute(path, code).lexically_normal();
+    if (code) return std::nullopt;
+    std::vector<std::filesystem::path> rest;
+    while (!std::filesystem::exists(existing, code)) {
+        if (code || !existing.has_relative_path()) return std::nullopt;
+        if (!existing.filename().empty()) rest.push_back(existing.filename());
+        existing = existing.parent_path();
+    }
+    const HANDLE handle =
+        CreateFileW(existing.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::wstring real(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(handle, real.data(), static_cast<DWORD>(real.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(handle);
+    if (length == 0 || length >= real.size()) return std::nullopt;
+    real.resize(length);
+    std::filesystem::path result(real);
+    for (auto part = rest.rbegin(); part != rest.rend(); ++part) result /= *part;
+    return result;
+#else
+    auto result = std::filesystem::weakly_canonical(path, code);
+    if (code) return std::nullopt;
+    return result;
+#endif
+}
+
+// Whether `inner` lies below `outer`, by whole path elements.
+bool liesBelow(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    auto elements = [](const std::filesystem::path& path) {
+        std::vector<std::filesystem::path> list;
+        for (const auto& element : path.lexically_normal())
+            if (!element.empty()) list.push_back(element);
+        return list;
+    };
+    const auto in = elements(inner);
+    const auto out = elements(outer);
+    return in.size() > out.size() && std::equal(out.begin(), out.end(), in.begin());
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> fileInsideFolder(const std::filesystem::path& folder,
                                                       const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return std::nullopt;
-    if (name.find_first_of(std::string("/\\:\0", 4)) != std::string::npos) return std::nullopt;
-    return folder / pathFromUtf8(name);
+    // A leading separator makes a path absolute or a UNC path; a colon names a drive or a stream.
+    if (name.empty() || name.front() == '/' || name.front() == '\\') return std::nullopt;
+    if (name.find_first_of(std::string(":\0", 2)) != std::string::npos) return std::nullopt;
+
+    std::filesystem::path file = folder;
+    bool namesAFile = false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find_first_of("/\\", start), name.size());
+        const std::string part = name.substr(start, end - start);
+        start = end + 1;
+        if (part == "..") return std::nullopt;
+        if (part.empty() || part == ".") continue;
+        file /= pathFromUtf8(part);
+        namesAFile = true;
+    }
+    if (!namesAFile) return std::nullopt;
+
+    // Links on the way may still lead elsewhere.
+    const auto realFolder = realPath(folder);
+    const auto realFile = realPath(file);
+    if (!realFolder || !realFile || !liesBelow(*realFile, *realFolder)) return std::nullopt;
+    return file;
 }
 
 }  // namespace pellucid

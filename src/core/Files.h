@@ -21,9 +21,12 @@ void deleteFileForced(const std::filesystem::path& path);
 // Copies a file over an existing one of the same name. Throws Failure when it cannot.
 void copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// The file `name` in `folder`, when the name is one plain file name that stays inside the folder: not empty,
-// no folder separator of either system, no drive or stream colon, not "." or "..". Nothing otherwise: names
-// read from a database must not lead anywhere else (an absolute path, "..\..", another drive, a UNC path).
+// The file `name` in `folder`, when the name stays inside the folder. The name is relative to the folder and
+// may lead through sub-folders, written with either system's separator ("2024\\greeting.wav"). Nothing comes
+// back for a name that leads elsewhere or names no file: empty, absolute, on a drive or a UNC path, with a
+// colon (a drive or a stream: no Windows file name holds one), with a ".." step, naming the folder itself,
+// or whose real path (links and junctions followed, as far as they exist) lies outside the folder's real
+// path. Names read from a database must not lead anywhere else.
 std::optional<std::filesystem::path> fileInsideFolder(const std::filesystem::path& folder,
                                                       const std::string& name);
 

@@ -30,7 +30,13 @@ std::optional<std::filesystem::path> streamFilesFolderForNewMessage(Program& pro
 }
 
 VoiceFileCopy::~VoiceFileCopy() {
+    if (kept_) return;
     if (ours_) FailureHandler::silent().step([&] { deleteFileForced(*ours_); });
+    // Only folders left empty go: remove refuses any other.
+    for (auto folder = madeFolders_.rbegin(); folder != madeFolders_.rend(); ++folder) {
+        std::error_code ignored;
+        std::filesystem::remove(*folder, ignored);
+    }
 }
 
 void VoiceFileCopy::place(const std::filesystem::path& source, const std::filesystem::path& target,
@@ -38,16 +44,49 @@ void VoiceFileCopy::place(const std::filesystem::path& source, const std::filesy
     std::error_code code;
     // Whatever appears under a name that was free is ours, a partly written copy included.
     if (!std::filesystem::exists(target, code)) ours_ = target;
-    const auto options =
-        replace ? std::filesystem::copy_options::overwrite_existing : std::filesystem::copy_options::none;
-    code.clear();
-    std::filesystem::copy_file(source, target, options, code);
-    if (code) {
-        std::error_code ignored;
-        // A file that took the name meanwhile is not ours; nor is one that the copy never began.
-        if (code == std::errc::file_exists || !std::filesystem::exists(target, ignored)) ours_.reset();
-        throw Failure(code.value(), code.message());
+
+    // The name was checked to stay inside the stream-files folder: the folders on its way are made there.
+    std::vector<std::filesystem::path> missing;
+    for (auto folder = target.parent_path(); !folder.empty() && folder.has_relative_path();
+         folder = folder.parent_path()) {
+        if (std::filesystem::exists(folder, code)) break;
+        missing.insert(missing.begin(), folder);
     }
+    for (const auto& folder : missing) {
+        code.clear();
+        if (!std::filesystem::create_directory(folder, code) && code)
+            throw Failure(code.value(), code.message());
+        madeFolders_.push_back(folder);
+    }
+
+    try {
+        if (replace) {
+            // The system's own copy where the library's refuses to replace a file.
+            copyFileReplacing(source, target);
+            return;
+        }
+        code.clear();
+        std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, code);
+        // A file that took the name meanwhile is not ours.
+        if (code == std::errc::file_exists) ours_.reset();
+        if (code) throw Failure(code.value(), code.message());
+    } catch (const Failure&) {
+        std::error_code ignored;
+        // Nor is one that the copy never began.
+        if (!std::filesystem::exists(target, ignored)) ours_.reset();
+        throw;
+    }
+}
+
+void VoiceFileCopy::keepUnlessSurelyUnused(Person& person, const std::function<bool()>& noMessageForIt) {
+    if (!ours_) return;
+    bool unused = false;
+    FailureHandler::silent().step([&] { unused = noMessageForIt(); });
+    if (unused) return;
+    const std::filesystem::path kept = *ours_;
+    keep();
+    person.showMessage("The message may have been added on the server; its voice file " + utf8Of(kept) +
+                       " was kept.");
 }
 
 std::size_t characterCount(const std::string& text) { return decodeUtf8(text).size(); }

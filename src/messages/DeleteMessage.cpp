@@ -69,23 +69,34 @@ void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& st
     };
 
     // A voice file named out of the stream-files folder is not ours to delete: the message stays whole.
-    // A server that cannot be asked here is reported by the deletion's own steps below.
-    auto check = FailureHandler::silent();
-    check.step([&] {
-        rows.Open(messageRows, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly, {objectId});
+    // A server that cannot be asked here is reported by the deletion's own steps below. With no folder
+    // there is no file to delete, and the rows go as for a missing file.
+    if (!folder.empty()) {
+        auto check = FailureHandler::silent();
+        check.step([&] {
+            rows.Open(messageRows, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
+                      {objectId});
+        });
+        bool refused = false;
+        while (!refused && !check.test([&] { return rows.Eof(); })) {
+            std::string name;
+            check.step([&] { name = storedNameOf(rows, program); });
+            refused = !messageFilePath(person, folder, name, Refused::NothingDeleted);
+            if (!check.step([&] { rows.MoveNext(); })) break;
+        }
+        FailureHandler::silent().step([&] { rows.Close(); });
+        if (refused) {
+            steps.failed = true;
+            return;
+        }
+    }
+    // A file that cannot be removed is named; its rows go all the same, and the deletion goes on.
+    std::string file;
+    FailureHandler notRemoved([&](const Failure& failure) {
+        person.showMessage("The voice file " + file + " could not be removed (" + failure.description() +
+                           ").");
     });
-    bool refused = false;
-    while (!refused && !check.test([&] { return rows.Eof(); })) {
-        std::string name;
-        check.step([&] { name = storedNameOf(rows, program); });
-        refused = !messageFilePath(person, folder, name);
-        if (!check.step([&] { rows.MoveNext(); })) break;
-    }
-    FailureHandler::silent().step([&] { rows.Close(); });
-    if (refused) {
-        steps.failed = true;
-        return;
-    }
+    bool toldNoFolder = false;
 
     open("DELETE FROM BroadcastMessageRecipient WHERE Message=?");
     open(messageRows);
@@ -95,16 +106,22 @@ void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& st
         while (!handler.test([&] { return rows.Eof(); })) {
             std::string name;
             handler.step([&] { name = storedNameOf(rows, program); });
-            const auto path = messageFilePath(person, folder, name);
-            if (!path) {
-                steps.failed = true;
-                break;
-            }
-            if (handler.test([&] { return messageFileExists(*path); })) {
-                handler.step(
-                    [&] { WriteLog(program, "        Removing WAV file: " + utf8Of(*path), false); });
-                handler.step([&] { ReopenLogFile(program); });
-                handler.step([&] { deleteFileForced(*path); });
+            if (folder.empty()) {
+                if (!name.empty() && !toldNoFolder)
+                    person.showMessage(std::string(kNoStreamFilesFolder) + ", so no voice file was deleted.");
+                toldNoFolder = toldNoFolder || !name.empty();
+            } else {
+                const auto path = messageFilePath(person, folder, name);
+                if (!path) {
+                    steps.failed = true;
+                    break;
+                }
+                if (handler.test([&] { return messageFileExists(*path); })) {
+                    file = utf8Of(*path);
+                    handler.step([&] { WriteLog(program, "        Removing WAV file: " + file, false); });
+                    handler.step([&] { ReopenLogFile(program); });
+                    notRemoved.step([&] { deleteFileForced(*path); });
+                }
             }
             if (!handler.step([&] { rows.Delete(); })) break;
             handler.step([&] {

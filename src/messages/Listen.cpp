@@ -78,6 +78,11 @@ void cmdListen_Click(Program& program, const Grid& grid) {
 
     std::string folder;
     handler.step([&] { folder = strGetStreamFilesPath(program); });
+    // With no folder there is no file: a bare name would be looked for in the program's working folder.
+    if (folder.empty()) {
+        person.showMessage(std::string(kNoStreamFilesFolder) + ", so the message cannot be played.");
+        return;
+    }
     const auto path = messageFilePath(person, folder, storedName);
     if (!path) return;
     if (handler.test([&] { return messageFileExists(*path); }))

@@ -10,17 +10,72 @@
 namespace pellucid {
 namespace {
 
-TEST(FileInsideFolder, OnlyAPlainNameStaysInTheFolder) {
-    const std::filesystem::path folder = pathFromUtf8("streams");
-    for (const char* name : {"BM_1700000000_hello.wav", "a b.wav", "..wav", "Zoë.wav"}) {
-        const auto file = fileInsideFolder(folder, name);
-        ASSERT_TRUE(file) << name;
-        EXPECT_EQ(*file, folder / pathFromUtf8(name));
+// Makes a link to a folder; false where the system does not let the test make one (Wine, say).
+bool linkFolder(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code code;
+    std::filesystem::create_directory_symlink(target, link, code);
+    return !code && std::filesystem::is_directory(link, code);
+}
+
+TEST(FileInsideFolder, ANameStaysInsideTheFolderOrIsRefused) {
+    testing::TempFolder root;
+    const std::filesystem::path folder = root.path() / "Stream Files";
+    const std::filesystem::path outside = root.path() / "outside";
+    for (const auto& made : {folder / "2024", outside}) std::filesystem::create_directories(made);
+    std::ofstream(outside / "x.wav") << "RIFF";
+    const bool links = linkFolder(outside, folder / "away") && linkFolder(folder / "2024", folder / "year");
+    if (links) std::filesystem::create_symlink(outside / "x.wav", folder / "away.wav");
+
+    struct Case {
+        std::string name;
+        std::vector<const char*> path;  // the file's place below the folder; none: refused
+        bool needsLinks = false;
+    };
+    const Case cases[] = {
+        {"BM_1700000000_hello.wav", {"BM_1700000000_hello.wav"}},
+        {"a b.wav", {"a b.wav"}},
+        {"..wav", {"..wav"}},
+        {"Zoë.wav", {"Zoë.wav"}},
+        // Sub-folders, by either separator, whether they exist yet or not.
+        {"2024\\greeting.wav", {"2024", "greeting.wav"}},
+        {"2024/greeting.wav", {"2024", "greeting.wav"}},
+        {"new\\sub/greeting.wav", {"new", "sub", "greeting.wav"}},
+        {".\\greeting.wav", {"greeting.wav"}},
+        {"year\\greeting.wav", {"year", "greeting.wav"}, true},  // a link that stays inside
+        // Names that lead out, or name no file at all.
+        {"", {}},
+        {".", {}},
+        {"..", {}},
+        {"../x.wav", {}},
+        {"..\\x.wav", {}},
+        {"2024\\..\\x.wav", {}},
+        {"2024/..", {}},
+        {"/etc/passwd", {}},
+        {"\\x.wav", {}},
+        {"C:\\Windows\\win.ini", {}},
+        {"C:x.wav", {}},
+        {"\\\\server\\share\\x.wav", {}},
+        {"//server/share/x.wav", {}},
+        {"x.wav:stream", {}},
+        {std::string("x\0.wav", 6), {}},
+        // Links whose real path is elsewhere: a folder junction, a file link.
+        {"away\\x.wav", {}, true},
+        {"away/new.wav", {}, true},
+        {"away.wav", {}, true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsLinks && !links) continue;
+        const auto file = fileInsideFolder(folder, c.name);
+        if (c.path.empty()) {
+            EXPECT_FALSE(file) << c.name;
+            continue;
+        }
+        std::filesystem::path expected = folder;
+        for (const char* part : c.path) expected /= pathFromUtf8(part);
+        ASSERT_TRUE(file) << c.name;
+        EXPECT_EQ(*file, expected) << c.name;
     }
-    for (const char* name : {"", ".", "..", "../x.wav", "..\\x.wav", "/etc/passwd", "C:\\Windows\\win.ini",
-                             "C:x.wav", "\\\\server\\share\\x.wav", "sub/x.wav", "x.wav:stream"})
-        EXPECT_FALSE(fileInsideFolder(folder, name)) << name;
-    EXPECT_FALSE(fileInsideFolder(folder, std::string("x\0.wav", 6)));
+    if (!links) GTEST_SKIP() << "links could not be made here; every other name was checked";
 }
 
 TEST(CopyFileReplacing, ReplacesAnExistingFileAndFailsOnAMissingSource) {

@@ -382,10 +382,11 @@ TEST_F(CreateQrm, AFolderTheServerDoesNotNameRegistersNothing) {
     EXPECT_EQ(messageCount(), messages);
 }
 
-// Another body for the stand-in's csp_AllocateVoiceFile for the length of a test.
+// Another body for the stand-in's csp_AllocateVoiceFile for the length of a test: it hands out the name
+// that `fileName` (an SQL expression) gives, and with `recorded` lets csp_BroadcastMessageCreate take it.
 class AllocationReplaced {
   public:
-    explicit AllocationReplaced(const std::string& fileName) {
+    explicit AllocationReplaced(const std::string& fileName, bool recorded = false) {
         Recordset definition =
             queryStandIn("SELECT pg_get_functiondef('csp_allocatevoicefile'::regproc) AS d", {});
         original_ = text(definition.Field("d"));
@@ -395,7 +396,12 @@ class AllocationReplaced {
             "\"@ReserveTime\" integer DEFAULT 2, INOUT \"@FileName\" varchar DEFAULT NULL) LANGUAGE plpgsql "
             "AS "
             "$$ BEGIN \"@FileName\" := " +
-            fileName + "; END $$");
+            fileName + ";" +
+            (recorded
+                 ? " INSERT INTO VoiceFileAllocation (FileName, ReserveTime, AuditAlias, AuditComponent) "
+                   "VALUES (\"@FileName\", \"@ReserveTime\", \"@AuditAlias\", \"@AuditComponent\");"
+                 : "") +
+            " END $$");
     }
     ~AllocationReplaced() { testing::runOnStandIn(original_); }
     AllocationReplaced(const AllocationReplaced&) = delete;
@@ -426,6 +432,114 @@ TEST_F(CreateQrm, AnAllocatedNameThatLeadsOutOrNoneAtAllRegistersNothing) {
     EXPECT_FALSE(std::filesystem::exists(server.path() / "escape.wav"));
     EXPECT_TRUE(filesIn(streams).empty());
     EXPECT_EQ(messageCount(), messages);
+}
+
+TEST_F(CreateQrm, AFileAlreadyOfTheAllocatedNameIsCopiedOver) {
+    // The server may reserve the name by making the file, or a stale file may hold it.
+    AllocationReplaced allocation("'reserved.wav'", true);
+    const auto reserved = streams / "reserved.wav";
+    std::ofstream(reserved) << "made by the server";
+    AddBroadcastMessage_QRM(t.program, {utf8Of(wav), standInId(101), {}, {}});
+    EXPECT_EQ(t.person.messages, std::vector<std::string>{"Message added"});
+    EXPECT_EQ(readFile(reserved), readFile(wav));
+    EXPECT_EQ(countOnStandIn("SELECT * FROM vw_StreamFile WHERE FileName = 'reserved.wav'"), 1);
+
+    // A file that was there before is not ours to remove when the registration then fails.
+    for (const char* table : {"StreamFile", "VoiceFileAllocation"})
+        testing::runOnStandIn(std::string("DELETE FROM ") + table);
+    t.person.messages.clear();
+    AddBroadcastMessage_QRM(t.program, {utf8Of(wav), standInId(199), {}, {}});
+    ASSERT_EQ(t.person.messages.size(), 1u);
+    EXPECT_EQ(t.person.messages[0].rfind("Error ", 0), 0u) << t.person.messages[0];
+    EXPECT_EQ(readFile(reserved), readFile(wav));
+}
+
+TEST_F(CreateQrm, AnAllocatedNameInASubFolderMakesTheSubFolder) {
+    {
+        AllocationReplaced allocation("'2024\\greeting.wav'", true);
+        AddBroadcastMessage_QRM(t.program, {utf8Of(wav), standInId(101), {}, {}});
+        EXPECT_EQ(t.person.messages, std::vector<std::string>{"Message added"});
+        EXPECT_EQ(readFile(streams / "2024" / "greeting.wav"), readFile(wav));
+    }
+    // A failed registration takes the sub-folder that it made away with its copy.
+    AllocationReplaced allocation("'2025/sub/greeting.wav'", true);
+    t.person.messages.clear();
+    AddBroadcastMessage_QRM(t.program, {utf8Of(wav), standInId(199), {}, {}});
+    ASSERT_EQ(t.person.messages.size(), 1u);
+    EXPECT_EQ(t.person.messages[0].rfind("Error ", 0), 0u) << t.person.messages[0];
+    EXPECT_EQ(filesIn(streams), std::set<std::string>{"2024"});
+}
+
+// The server stores the message and then fails the call, as when the link drops while its results drain:
+// each row is committed at once in a session of its own, and an error is raised after the message's row.
+class StoredThenFailing {
+  public:
+    explicit StoredThenFailing(bool quorum) : quorum_(quorum) {
+        testing::runOnStandIn("CREATE EXTENSION IF NOT EXISTS dblink");
+        testing::runOnStandIn(
+            "CREATE OR REPLACE FUNCTION test_stored_then_failing() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            "BEGIN "
+            "IF current_setting('application_name') = 'test_stored' THEN RETURN NEW; END IF; "
+            "PERFORM dblink_exec(format('dbname=%s port=%s host=%s user=%s application_name=test_stored', "
+            "current_database(), current_setting('port'), "
+            "quote_literal(split_part(current_setting('unix_socket_directories'), ',', 1)), current_user), "
+            "format('INSERT INTO %I SELECT (%L::%I).*', TG_TABLE_NAME, NEW, TG_TABLE_NAME)); "
+            "IF TG_TABLE_NAME = 'broadcastmessage' THEN RAISE EXCEPTION 'the link dropped'; END IF; "
+            "RETURN NULL; END $$");
+        for (const char* table : tables())
+            testing::runOnStandIn(std::string("CREATE TRIGGER test_stored_then_failing BEFORE INSERT ON ") +
+                                  table + " FOR EACH ROW EXECUTE FUNCTION test_stored_then_failing()");
+    }
+    ~StoredThenFailing() {
+        try {
+            for (const char* table : tables())
+                testing::runOnStandIn(std::string("DROP TRIGGER IF EXISTS test_stored_then_failing ON ") +
+                                      table);
+            testing::runOnStandIn("DROP FUNCTION IF EXISTS test_stored_then_failing()");
+        } catch (...) {
+        }
+    }
+    StoredThenFailing(const StoredThenFailing&) = delete;
+    StoredThenFailing& operator=(const StoredThenFailing&) = delete;
+
+  private:
+    std::vector<const char*> tables() const {
+        if (quorum_) return {"StreamFile", "BroadcastMessage"};
+        return {"BroadcastMessage"};
+    }
+    bool quorum_;
+};
+
+// The message stays registered after the failure: so does its voice file, and the person learns which.
+template <class Fixture>
+void expectAMessageStoredBeforeTheFailureKeepsItsFile(Fixture& f, bool quorum) {
+    const std::int64_t messages = f.messageCount();
+    {
+        StoredThenFailing failing(quorum);
+        const pellucid::NewMessage message{utf8Of(f.wav), standInId(101), {}, {}};
+        if (quorum)
+            AddBroadcastMessage_QRM(f.t.program, message);
+        else
+            AddBroadcastMessage_4x(f.t.program, message);
+    }
+    EXPECT_EQ(f.messageCount(), messages + 1);
+    const auto files = filesIn(f.streams);
+    ASSERT_EQ(files.size(), 1u);
+    const auto kept = f.streams / pathFromUtf8(*files.begin());
+    EXPECT_EQ(readFile(kept), readFile(f.wav));
+    ASSERT_EQ(f.t.person.messages.size(), 2u);
+    EXPECT_EQ(f.t.person.messages[0].rfind("Error ", 0), 0u);
+    EXPECT_NE(f.t.person.messages[0].find("the link dropped"), std::string::npos) << f.t.person.messages[0];
+    EXPECT_EQ(f.t.person.messages[1],
+              "The message may have been added on the server; its voice file " + utf8Of(kept) + " was kept.");
+}
+
+TEST_F(Create4x, AMessageStoredBeforeTheFailureKeepsItsFile) {
+    expectAMessageStoredBeforeTheFailureKeepsItsFile(*this, false);
+}
+
+TEST_F(CreateQrm, AMessageStoredBeforeTheFailureKeepsItsFile) {
+    expectAMessageStoredBeforeTheFailureKeepsItsFile(*this, true);
 }
 
 }  // namespace

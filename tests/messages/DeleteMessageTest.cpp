@@ -2,6 +2,15 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 #include "core/Regional.h"
 #include "messages/MessageCommands.h"
 #include "messages/MessageFile.h"
@@ -215,7 +224,11 @@ TEST_F(DeleteMessage4x, ANameThatLeadsOutOfTheFolderKeepsTheMessageWhole) {
         this->select(standInId(209));
         const std::size_t logged = this->t.logLines().size();
         this->deleteSelected(true);
-        EXPECT_EQ(this->t.person.messages, this->andRefill({refusedFileNameText(name)}));
+        EXPECT_EQ(
+            this->t.person.messages,
+            this->andRefill({"The message file name \"" + name +
+                             "\" leads out of the stream files folder; the file was not used and nothing "
+                             "was deleted."}));
         EXPECT_EQ(this->serverRows(), serverBefore) << name;
         EXPECT_EQ(this->streamFiles(), filesBefore);
         EXPECT_TRUE(std::filesystem::exists(pathFromUtf8(escape)));
@@ -223,6 +236,98 @@ TEST_F(DeleteMessage4x, ANameThatLeadsOutOfTheFolderKeepsTheMessageWhole) {
         EXPECT_GT(this->rowOf(standInId(209)), 0);
         EXPECT_EQ(this->logSince(logged).at(2), "Entering RefreshMessageList");
     }
+}
+
+TEST_F(DeleteMessage4x, NoStreamFilesFolderDeletesTheRowsAndNoFile) {
+    const std::string id = standInId(201);
+    // A file of the stored name in the program's working folder is not the message's.
+    const auto elsewhere = this->t.folder.path() / "BM_1709284530_welcome.wav";
+    std::ofstream(elsewhere) << "RIFF";
+    testing::WorkingFolder working(this->t.folder.path());
+    const auto serverBefore = this->serverRows();
+    const auto filesBefore = this->streamFiles();
+    this->forgetStreamFilesFolder();
+    this->select(id);
+    this->t.person.answers = {true};
+    cmdDeleteMessage_Click(this->t.program, this->form.gridMessages);
+    EXPECT_EQ(
+        this->t.person.messages,
+        this->andRefill({"The server's stream-files folder could not be found, so no voice file was deleted.",
+                         "Message deleted"}));
+    EXPECT_EQ(this->serverRows(), (std::vector<std::multiset<std::string>>{without(serverBefore[0], id),
+                                                                           without(serverBefore[1], id)}));
+    EXPECT_TRUE(std::filesystem::exists(elsewhere));
+    EXPECT_EQ(this->streamFiles(), filesBefore);
+}
+
+// Keeps a file from being removed for the length of a test: held open without leave to delete it on
+// Windows; on Linux its folder read-only and, for root, the file immutable.
+class FileHeld {
+  public:
+    explicit FileHeld(const std::filesystem::path& file)
+        : file_(file), folderPermissions_(std::filesystem::status(file.parent_path()).permissions()) {
+#ifdef _WIN32
+        handle_ =
+            CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        held_ = handle_ != INVALID_HANDLE_VALUE;
+#else
+        std::filesystem::permissions(file.parent_path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        held_ = geteuid() != 0 || setImmutable(true);
+#endif
+    }
+    ~FileHeld() {
+#ifdef _WIN32
+        if (held_) CloseHandle(handle_);
+#else
+        if (geteuid() == 0) setImmutable(false);
+        std::filesystem::permissions(file_.parent_path(), folderPermissions_);
+#endif
+    }
+    FileHeld(const FileHeld&) = delete;
+    FileHeld& operator=(const FileHeld&) = delete;
+    bool held() const { return held_; }
+
+  private:
+#ifdef _WIN32
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+    bool setImmutable(bool on) {
+        const int fd = open(file_.c_str(), O_RDONLY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return done;
+    }
+#endif
+    std::filesystem::path file_;
+    std::filesystem::perms folderPermissions_;
+    bool held_ = false;
+};
+
+TEST_F(DeleteMessage4x, AVoiceFileThatCannotBeRemovedIsNamedAndTheMessageIsStillDeleted) {
+    const std::string id = standInId(201);
+    const std::string file = this->folder + "BM_1709284530_welcome.wav";
+    const auto serverBefore = this->serverRows();
+    {
+        FileHeld held(pathFromUtf8(file));
+        if (!held.held()) GTEST_SKIP() << "the file could not be kept from being removed here";
+        this->select(id);
+        this->t.person.answers = {true};
+        cmdDeleteMessage_Click(this->t.program, this->form.gridMessages);
+    }
+    const auto& said = this->t.person.messages;
+    ASSERT_EQ(said.size(), 4u) << (said.empty() ? "" : said[0]);  // the file, the deletion, the refill's two
+    const std::string named = "The voice file " + file + " could not be removed (";
+    EXPECT_EQ(said[0].substr(0, named.size()), named) << said[0];
+    EXPECT_EQ(said[0].substr(said[0].size() - 2), ").");
+    EXPECT_EQ(said[1], "Message deleted");
+    EXPECT_EQ(this->serverRows(), (std::vector<std::multiset<std::string>>{without(serverBefore[0], id),
+                                                                           without(serverBefore[1], id)}));
+    EXPECT_TRUE(std::filesystem::exists(pathFromUtf8(file)));
 }
 
 TEST_F(DeleteMessage4x, ARowThatCannotBeDeletedEndsTheWalk) {

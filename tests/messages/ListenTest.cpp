@@ -94,6 +94,43 @@ TYPED_TEST(Listen, AnEmptyIdentifierInTheListIsNamed) {
               std::vector<std::string>{"Could not find ObjectID value in grid for selected message."});
 }
 
+// Gives message 201 another stored file name.
+void storeNameOf201(bool quorum, const std::string& name) {
+    if (quorum)
+        testing::runOnStandIn("UPDATE StreamFile SET FileName = ? WHERE ObjectID = ?",
+                              {name, standInId(301)});
+    else
+        testing::runOnStandIn("UPDATE BroadcastMessage SET StreamPath = ? WHERE BroadcastMessageObjectID = ?",
+                              {name, standInId(201)});
+}
+
+TYPED_TEST(Listen, ANameInASubFolderIsPlayedFromThere) {
+    const auto subFolder = pathFromUtf8(this->folder) / "2024";
+    std::filesystem::create_directories(subFolder);
+    std::ofstream(subFolder / "greeting.wav") << "RIFF";
+    for (const std::string name : {"2024\\greeting.wav", "2024/greeting.wav"}) {
+        storeNameOf201(this->quorum(), name);
+        this->select(standInId(201));
+        cmdListen_Click(this->t.program, this->form.gridMessages);
+    }
+    EXPECT_TRUE(this->t.person.messages.empty());
+    EXPECT_EQ(this->t.desktop.openedFiles, std::vector<std::filesystem::path>(2, subFolder / "greeting.wav"));
+}
+
+TYPED_TEST(Listen, NoStreamFilesFolderOpensNoFileOfThatNameElsewhere) {
+    // A file of the stored name in the program's working folder is not the message's.
+    const auto elsewhere = this->t.folder.path() / fileOf201(this->quorum());
+    std::ofstream(elsewhere) << "RIFF";
+    testing::WorkingFolder working(this->t.folder.path());
+    this->forgetStreamFilesFolder();
+    this->select(standInId(201));
+    cmdListen_Click(this->t.program, this->form.gridMessages);
+    EXPECT_EQ(this->t.person.messages,
+              std::vector<std::string>{
+                  "The server's stream-files folder could not be found, so the message cannot be played."});
+    EXPECT_TRUE(this->t.desktop.openedFiles.empty());
+}
+
 // Names a server could hold that lead out of the stream-files folder; none may be opened.
 std::vector<std::string> namesLeadingOut(const std::filesystem::path& outsider) {
     return {"../escape.wav",
@@ -111,13 +148,7 @@ TYPED_TEST(Listen, ANameThatLeadsOutOfTheFolderIsRefused) {
     const auto outsider = this->t.folder.path() / "outsider.wav";
     std::ofstream(outsider) << "RIFF";
     for (const std::string& name : namesLeadingOut(outsider)) {
-        if (this->quorum())
-            testing::runOnStandIn("UPDATE StreamFile SET FileName = ? WHERE ObjectID = ?",
-                                  {name, standInId(301)});
-        else
-            testing::runOnStandIn(
-                "UPDATE BroadcastMessage SET StreamPath = ? WHERE BroadcastMessageObjectID = ?",
-                {name, standInId(201)});
+        storeNameOf201(this->quorum(), name);
         this->t.person.messages.clear();
         this->select(standInId(201));
         this->form.cmdListen.click();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,23 @@ inline std::multiset<std::string> without(const std::multiset<std::string>& rows
     return kept;
 }
 
+// Makes a folder the program's working folder for the length of a test.
+class WorkingFolder {
+  public:
+    explicit WorkingFolder(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(before_, ignored);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+  private:
+    std::filesystem::path before_;
+};
+
 // The main window past start-up on the stand-in of the test run's family, with the stand-in's voice files
 // put back as the small profile has them.
 template <class Family>
@@ -74,6 +92,21 @@ class MessageCommands : public Family {
             std::filesystem::remove(target);
             copyFileReplacing(state / "sample.wav", target);
         }
+    }
+
+    // The server names no stream-files folder any more: the older family's "Root Path" is gone, the newer
+    // family's configuration row too.
+    void forgetStreamFilesFolder() {
+        if (quorum()) {
+            runOnStandIn("DELETE FROM Configuration");
+            return;
+        }
+        std::istringstream lines(standInRegistry());
+        std::string kept;
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\"Root Path\"") == std::string::npos) kept += line + "\n";
+        t.registry = RegistryFile::parse(kept);
+        ASSERT_EQ(strGetStreamFilesPath(t.program), "");
     }
 
     // The files in the stream-files folder, by name.
