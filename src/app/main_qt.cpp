@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "core/DateTime.h"
 #include "core/Regional.h"
@@ -6,14 +7,14 @@
 #include "platform/RegistryAPI.h"
 #include "platform/WorkStationInfo.h"
 #include "program/Program.h"
+#include "qt/FormWindow.h"
 #include "qt/Look.h"
-#include "qt/MainWindowView.h"
 #include "qt/QtPerson.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pellucid");
-    QApplication::setWindowIcon(pellucid::pellucidIcon());
+    QApplication::setWindowIcon(pellucid::programIcon());
     pellucid::applyDesignLook(app);
 
     pellucid::QtPerson person;
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
 
     pellucid::MainForm form(program);
     if (!form.startUp()) return 0;
-    pellucid::MainWindowView window(form);
+    pellucid::FormWindow window(form);
     window.show();
     return QApplication::exec();
 }

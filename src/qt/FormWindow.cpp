@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDateEdit>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -33,24 +33,33 @@ constexpr int kDesignedFrameWidth = 120;
 constexpr int kDesignedCaptionHeight = 390;
 
 QDate toQDate(const DateTime& d) { return QDate(d.year, d.month, d.day); }
-
-// A page control shows its address, or its caption while it has none. A local page that is not there gets a
-// page saying so, as a web browser shows one.
-void showPage(QTextBrowser* page, const Control& c) {
-    const QString address = qs(c.text);
-    if (address.isEmpty()) {
-        if (page->toPlainText() != qs(c.caption)) page->setPlainText(qs(c.caption));
-    } else if (page->property("address").toString() != address) {
-        const QUrl url(address);
-        if (url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
-            page->setHtml(QStringLiteral("<h2>Page not found</h2><p>The page %1 could not be found.</p>")
-                              .arg(address.toHtmlEscaped()));
-        else
-            page->setSource(url);
-    }
-    page->setProperty("address", address);
-}
 }  // namespace
+
+QString qtDateFormat(const std::string& picture) {
+    const QString text = qs(picture);
+    QString format;
+    for (qsizetype i = 0; i < text.size();) {
+        bool part = false;
+        for (const QLatin1String letters :
+             {QLatin1String("yyyy"), QLatin1String("MM"), QLatin1String("dd")}) {
+            if (QStringView(text).mid(i).startsWith(letters)) {
+                format += letters;
+                i += letters.size();
+                part = true;
+                break;
+            }
+        }
+        if (part) continue;
+        const QChar c = text[i++];
+        if (c == u'\'')
+            format += QStringLiteral("''");
+        else if (c.isLetter())
+            format += u'\'' + QString(c) + u'\'';
+        else
+            format += c;
+    }
+    return format;
+}
 
 FormWindow::FormWindow(Form& form, QWidget* parent) : QMainWindow(parent), form_(form) {
     setObjectName(qs(form_.name()));
@@ -58,18 +67,19 @@ FormWindow::FormWindow(Form& form, QWidget* parent) : QMainWindow(parent), form_
     client_ = new QWidget(this);
     client_->setObjectName("client");
     setCentralWidget(client_);
-    if (!form_.menus.empty()) {
-        for (const MenuItem& menu : form_.menus) {
-            QMenu* qmenu = menuBar()->addMenu(qs(menu.caption));
-            qmenu->setObjectName(qs(menu.name));
-            actions_[menu.name] = qmenu->menuAction();
-            createMenus(qmenu, menu.items);
-        }
+    for (MenuItem* menu : form_.menus) {
+        QMenu* qmenu = menuBar()->addMenu(qs(menu->caption));
+        qmenu->setObjectName(qs(menu->name()));
+        actions_[menu] = qmenu->menuAction();
+        createMenus(qmenu, menu->items);
     }
     createControls();
+    applyBackground();
     const int menuHeight = form_.menus.empty() ? 0 : menuBar()->sizeHint().height();
     const QSize client(px(form_.clientSize.width), px(form_.clientSize.height) + menuHeight);
     if (form_.style == WindowStyle::FixedDialog) {
+        // Only the buttons the form gives: a caption, and a close box where it has one; no minimize or
+        // maximize button, whatever the window manager would add by itself.
         Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (form_.hasCloseBox) flags |= Qt::WindowCloseButtonHint;
         setWindowFlags(flags);
@@ -86,207 +96,250 @@ FormWindow::~FormWindow() {
     if (!formGone_ && form_.view() == this) form_.attach(nullptr);
 }
 
-void FormWindow::createMenus(QMenu* into, const std::vector<MenuItem>& items) {
-    for (const MenuItem& item : items) {
-        if (item.isSeparator()) {
-            into->addSeparator()->setObjectName(qs(item.name));
+void FormWindow::createMenus(QMenu* into, const std::vector<MenuItem*>& items) {
+    for (MenuItem* item : items) {
+        if (item->isSeparator()) {
+            QAction* separator = into->addSeparator();
+            separator->setObjectName(qs(item->name()));
+            actions_[item] = separator;
             continue;
         }
-        if (!item.items.empty()) {
-            QMenu* sub = into->addMenu(qs(item.caption));
-            sub->setObjectName(qs(item.name));
-            actions_[item.name] = sub->menuAction();
-            createMenus(sub, item.items);
+        if (!item->items.empty()) {
+            QMenu* sub = into->addMenu(qs(item->caption));
+            sub->setObjectName(qs(item->name()));
+            actions_[item] = sub->menuAction();
+            createMenus(sub, item->items);
             continue;
         }
-        const std::string name = item.name;
-        QAction* action = into->addAction(qs(item.caption), this, [this, name] { form_.click(name); });
-        action->setObjectName(qs(name));
-        actions_[name] = action;
+        QAction* action =
+            into->addAction(qs(item->caption), this, [this, item] { forward([item] { item->click(); }); });
+        action->setObjectName(qs(item->name()));
+        actions_[item] = action;
     }
 }
 
+// A form on the system's window colour shows it behind its controls and labels, and the text colour that
+// goes with it: the palette's Base and Text, which a style gives to the background of text and documents
+// (Window is the colour of dialogs and buttons).
+void FormWindow::applyBackground() {
+    if (form_.background != Background::Window) return;
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Base));
+    colours.setColor(QPalette::WindowText, colours.color(QPalette::Text));
+    setPalette(colours);
+    client_->setAutoFillBackground(true);
+}
+
 QWidget* FormWindow::containerOf(const Control& control) const {
-    if (control.parent.empty()) return client_;
-    const auto found = widgets_.find(control.parent);
+    if (!control.frame()) return client_;
+    const auto found = widgets_.find(control.frame());
     return found == widgets_.end() ? client_ : found->second;
 }
 
 void FormWindow::createControls() {
     // Frames first, so that the controls inside them find their container.
     for (int pass = 0; pass < 2; ++pass) {
-        for (const Control& c : form_.controls) {
-            if ((c.kind == ControlKind::Frame) != (pass == 0)) continue;
-            QWidget* parent = containerOf(c);
-            const std::string name = c.name;
-            QWidget* widget = nullptr;
-            switch (c.kind) {
-                case ControlKind::Label:
-                    widget = new QLabel(parent);
-                    break;
-                case ControlKind::Frame:
-                    widget = new QGroupBox(parent);
-                    break;
-                case ControlKind::Button: {
-                    auto* button = new QPushButton(parent);
-                    button->setAutoDefault(false);
-                    connect(button, &QPushButton::clicked, this, [this, name] { form_.click(name); });
-                    widget = button;
-                    break;
-                }
-                case ControlKind::CheckBox: {
-                    auto* box = new QCheckBox(parent);
-                    connect(box, &QCheckBox::clicked, this,
-                            [this, name](bool checked) { form_.setValue(name, checked ? 1 : 0); });
-                    widget = box;
-                    break;
-                }
-                case ControlKind::OptionButton: {
-                    auto* option = new QRadioButton(parent);
-                    option->setAutoExclusive(false);  // the form decides which option is chosen
-                    connect(option, &QRadioButton::clicked, this, [this, name] { form_.setValue(name, 1); });
-                    widget = option;
-                    break;
-                }
-                case ControlKind::TextBox: {
-                    auto* edit = new QLineEdit(parent);
-                    connect(edit, &QLineEdit::textEdited, this,
-                            [this, name](const QString& text) { form_.editText(name, text.toStdString()); });
-                    connect(edit, &QLineEdit::returnPressed, this, [this, name] { form_.click(name); });
-                    widget = edit;
-                    break;
-                }
-                case ControlKind::DatePicker: {
-                    auto* edit = new QDateEdit(parent);
-                    edit->setCalendarPopup(true);
-                    // The regional short date with the whole year, in digits (as the program writes dates
-                    // without regional settings when there are none): it fits the picker's designed width.
-                    QString format = QLocale().language() == QLocale::C
-                                         ? QStringLiteral("yyyy-MM-dd")
-                                         : QLocale().dateFormat(QLocale::ShortFormat);
-                    if (!format.contains("yyyy")) format.replace("yy", "yyyy");
-                    edit->setDisplayFormat(format);
-                    connect(edit, &QDateEdit::dateChanged, this, [this, name](const QDate& date) {
-                        if (syncing_) return;
-                        DateTime value = form_.control(name).date;  // the time of day stays
-                        value.year = date.year();
-                        value.month = date.month();
-                        value.day = date.day();
-                        form_.pickDate(name, value);
-                    });
-                    widget = edit;
-                    break;
-                }
-                case ControlKind::Grid: {
-                    auto* grid = new GridView(*c.grid, parent);
-                    grid->setRowMover([this, name](long row) { form_.moveGridRow(name, row); });
-                    connect(grid, &GridView::rowActivated, this, [this, name] { form_.activateRow(name); });
-                    widget = grid;
-                    break;
-                }
-                case ControlKind::Link: {
-                    auto* link = new QLabel(parent);
-                    link->setTextFormat(Qt::RichText);
-                    link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-                    connect(link, &QLabel::linkActivated, this, [this, name] { form_.click(name); });
-                    widget = link;
-                    break;
-                }
-                case ControlKind::Page: {
-                    auto* page = new QTextBrowser(parent);
-                    page->setOpenExternalLinks(true);
-                    widget = page;
-                    break;
-                }
-            }
-            widget->setObjectName(qs(name));
-            widgets_[name] = widget;
+        for (Control* c : form_.controls()) {
+            if ((c->kind() == ControlKind::Frame) != (pass == 0)) continue;
+            QWidget* widget = createWidget(*c, containerOf(*c));
+            widget->setObjectName(qs(c->name()));
+            widgets_[c] = widget;
         }
     }
 }
 
-QWidget* FormWindow::widgetOf(const std::string& controlName) const {
-    const auto found = widgets_.find(controlName);
+QWidget* FormWindow::createWidget(Control& c, QWidget* parent) {
+    switch (c.kind()) {
+        case ControlKind::Label:
+            return new QLabel(parent);
+        case ControlKind::Frame:
+            return new QGroupBox(parent);
+        case ControlKind::Button: {
+            auto& button = controlAs<Button>(c);
+            auto* widget = new QPushButton(parent);
+            widget->setAutoDefault(false);
+            connect(widget, &QPushButton::clicked, this,
+                    [this, &button] { forward([&] { button.click(); }); });
+            return widget;
+        }
+        case ControlKind::CheckBox: {
+            auto& box = controlAs<CheckBox>(c);
+            auto* widget = new QCheckBox(parent);
+            connect(widget, &QCheckBox::clicked, this,
+                    [this, &box](bool checked) { forward([&] { box.tick(checked); }); });
+            return widget;
+        }
+        case ControlKind::OptionButton: {
+            auto& option = controlAs<OptionButton>(c);
+            auto* widget = new QRadioButton(parent);
+            widget->setAutoExclusive(false);  // the form decides which option is chosen
+            connect(widget, &QRadioButton::clicked, this,
+                    [this, &option] { forward([&] { option.choose(); }); });
+            return widget;
+        }
+        case ControlKind::TextBox: {
+            auto& box = controlAs<TextBox>(c);
+            auto* widget = new QLineEdit(parent);
+            connect(widget, &QLineEdit::textEdited, this,
+                    [this, &box](const QString& text) { forward([&] { box.edit(text.toStdString()); }); });
+            return widget;
+        }
+        case ControlKind::DatePicker: {
+            auto& picker = controlAs<DatePicker>(c);
+            auto* widget = new QDateEdit(parent);
+            widget->setCalendarPopup(true);
+            connect(widget, &QDateEdit::dateChanged, this, [this, &picker](const QDate& date) {
+                if (syncing_) return;
+                forward([&] { picker.pick(date.year(), date.month(), date.day()); });
+            });
+            return widget;
+        }
+        case ControlKind::Grid: {
+            auto& grid = controlAs<GridControl>(c);
+            auto* widget = new GridView(grid, parent);
+            widget->setRowMover([this, &grid](long row) { forward([&] { grid.moveToRow(row); }); });
+            connect(widget, &GridView::rowActivated, this,
+                    [this, &grid] { forward([&] { grid.activateRow(); }); });
+            return widget;
+        }
+        case ControlKind::Link: {
+            auto& link = controlAs<Link>(c);
+            auto* widget = new QLabel(parent);
+            widget->setTextFormat(Qt::RichText);
+            widget->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+            connect(widget, &QLabel::linkActivated, this, [this, &link] { forward([&] { link.click(); }); });
+            return widget;
+        }
+        case ControlKind::Page: {
+            auto* widget = new QTextBrowser(parent);
+            widget->setOpenExternalLinks(true);
+            return widget;
+        }
+    }
+    return new QWidget(parent);
+}
+
+QWidget* FormWindow::widgetOf(const Control& control) const {
+    const auto found = widgets_.find(&control);
     return found == widgets_.end() ? nullptr : found->second;
 }
 
 void FormWindow::formChanged() {
     syncing_ = true;
     setWindowTitle(qs(form_.caption));
-    for (const Control& c : form_.controls) {
-        QWidget* widget = widgetOf(c.name);
+    for (Control* c : form_.controls()) {
+        QWidget* widget = widgetOf(*c);
         if (!widget) continue;
-        switch (c.kind) {
-            case ControlKind::Label: {
-                auto* label = static_cast<QLabel*>(widget);
-                label->setText(qs(c.caption));
-                QFont font = label->font();
-                font.setBold(c.bold);
-                label->setFont(font);
-                break;
-            }
-            case ControlKind::Frame:
-                static_cast<QGroupBox*>(widget)->setTitle(qs(c.caption));
-                break;
-            case ControlKind::Button: {
-                auto* button = static_cast<QPushButton*>(widget);
-                button->setText(qs(c.caption));
-                button->setDefault(c.isDefault);
-                break;
-            }
-            case ControlKind::CheckBox: {
-                auto* box = static_cast<QCheckBox*>(widget);
-                box->setText(qs(c.caption));
-                box->setChecked(c.value != 0);
-                break;
-            }
-            case ControlKind::OptionButton: {
-                auto* option = static_cast<QRadioButton*>(widget);
-                option->setText(qs(c.caption));
-                option->setChecked(c.value != 0);
-                break;
-            }
-            case ControlKind::TextBox: {
-                auto* edit = static_cast<QLineEdit*>(widget);
-                if (edit->text() != qs(c.text)) edit->setText(qs(c.text));
-                edit->setReadOnly(c.readOnly);
-                break;
-            }
-            case ControlKind::DatePicker: {
-                auto* edit = static_cast<QDateEdit*>(widget);
-                edit->setMinimumDate(toQDate(c.minDate));
-                edit->setDate(toQDate(c.date));
-                break;
-            }
-            case ControlKind::Grid:
-                break;  // the grid tells its view itself
-            case ControlKind::Link:
-                static_cast<QLabel*>(widget)->setText("<a href=\"#\">" + qs(c.caption).toHtmlEscaped() +
-                                                      "</a>");
-                break;
-            case ControlKind::Page:
-                showPage(static_cast<QTextBrowser*>(widget), c);
-                break;
-        }
-        widget->setEnabled(c.enabled);
-        widget->setVisible(c.visible);
+        showControl(*c, widget);
+        widget->setEnabled(c->enabled);
+        widget->setVisible(c->visible);
     }
-    for (const auto& [name, action] : actions_) {
-        const MenuItem& item = form_.menuItem(name);
-        action->setEnabled(item.enabled);
-        if (!item.isSeparator()) action->setText(qs(item.caption));
+    for (const auto& [item, action] : actions_) {
+        action->setEnabled(item->enabled);
+        if (!item->isSeparator()) action->setText(qs(item->caption));
     }
     placeControls();
     syncing_ = false;
+    reportUnavailablePages();
+}
+
+void FormWindow::showControl(Control& c, QWidget* widget) {
+    switch (c.kind()) {
+        case ControlKind::Label: {
+            const auto& label = controlAs<Label>(c);
+            auto* text = static_cast<QLabel*>(widget);
+            text->setText(qs(label.caption));
+            QFont font = text->font();
+            font.setBold(label.bold);
+            text->setFont(font);
+            break;
+        }
+        case ControlKind::Frame:
+            static_cast<QGroupBox*>(widget)->setTitle(qs(controlAs<Frame>(c).caption));
+            break;
+        case ControlKind::Button: {
+            const auto& button = controlAs<Button>(c);
+            auto* push = static_cast<QPushButton*>(widget);
+            push->setText(qs(button.caption));
+            push->setDefault(button.isDefault);
+            break;
+        }
+        case ControlKind::CheckBox: {
+            const auto& box = controlAs<CheckBox>(c);
+            auto* check = static_cast<QCheckBox*>(widget);
+            check->setText(qs(box.caption));
+            check->setChecked(box.ticked);
+            break;
+        }
+        case ControlKind::OptionButton: {
+            const auto& option = controlAs<OptionButton>(c);
+            auto* radio = static_cast<QRadioButton*>(widget);
+            radio->setText(qs(option.caption));
+            radio->setChecked(option.chosen);
+            break;
+        }
+        case ControlKind::TextBox: {
+            const auto& box = controlAs<TextBox>(c);
+            auto* edit = static_cast<QLineEdit*>(widget);
+            if (edit->text() != qs(box.text)) edit->setText(qs(box.text));
+            edit->setReadOnly(box.readOnly);
+            break;
+        }
+        case ControlKind::DatePicker: {
+            const auto& picker = controlAs<DatePicker>(c);
+            auto* edit = static_cast<QDateEdit*>(widget);
+            const QString format = qtDateFormat(picker.format);
+            if (edit->displayFormat() != format) edit->setDisplayFormat(format);
+            edit->setMinimumDate(toQDate(picker.minDate));
+            edit->setDate(toQDate(picker.date));
+            break;
+        }
+        case ControlKind::Grid:
+            break;  // the grid tells its view itself
+        case ControlKind::Link:
+            static_cast<QLabel*>(widget)->setText("<a href=\"#\">" +
+                                                  qs(controlAs<Link>(c).caption).toHtmlEscaped() + "</a>");
+            break;
+        case ControlKind::Page:
+            showPage(controlAs<Page>(c), static_cast<QTextBrowser*>(widget));
+            break;
+    }
+}
+
+// A page shows its address, or its caption while it has none. An address that this window cannot show (a
+// local page that is not there, or no local page at all) is reported to the page once; the form decides what
+// the window shows instead.
+void FormWindow::showPage(Page& page, QTextBrowser* browser) {
+    if (page.address.empty()) {
+        pageAddresses_.erase(&page);
+        if (browser->toPlainText() != qs(page.caption)) browser->setPlainText(qs(page.caption));
+        return;
+    }
+    const auto shown = pageAddresses_.find(&page);
+    if (shown != pageAddresses_.end() && shown->second == page.address) return;
+    pageAddresses_[&page] = page.address;
+    const QUrl url(qs(page.address));
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) {
+        browser->setSource(url);
+    } else {
+        browser->clear();
+        unavailablePages_.push_back(&page);
+    }
+}
+
+void FormWindow::reportUnavailablePages() {
+    const std::vector<Page*> pages = std::move(unavailablePages_);
+    unavailablePages_.clear();
+    for (Page* page : pages) forward([page] { page->unavailable(); });
 }
 
 void FormWindow::placeControls() {
-    for (const Control& c : form_.controls) {
-        QWidget* widget = widgetOf(c.name);
+    for (Control* c : form_.controls()) {
+        QWidget* widget = widgetOf(*c);
         if (!widget) continue;
-        QRect rect = toPixels(c.rect);
+        QRect rect = toPixels(c->rect);
         // A label keeps its place but is never cut shorter or narrower than its text (faces here run wider).
-        if (c.kind == ControlKind::Label) rect.setSize(rect.size().expandedTo(widget->sizeHint()));
+        if (c->kind() == ControlKind::Label) rect.setSize(rect.size().expandedTo(widget->sizeHint()));
         widget->setGeometry(rect);
     }
 }
@@ -354,14 +407,10 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 }
 
 void FormWindow::keyPressEvent(QKeyEvent* event) {
-    // Enter that no control took presses the window's default button, as in a dialog.
-    if (!formGone_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        for (const Control& c : form_.controls) {
-            if (c.kind != ControlKind::Button || !c.isDefault || !c.enabled || !c.visible) continue;
-            const std::string name = c.name;
-            form_.click(name);
-            return;
-        }
+    // Enter that no control took goes to the form (which presses its default button, if it has one).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        forward([this] { form_.pressEnter(); });
+        return;
     }
     QMainWindow::keyPressEvent(event);
 }
@@ -386,21 +435,27 @@ void FormWindow::showAndWait() {
     modalLoop_ = nullptr;
 }
 
-void FormWindow::popupMenu(const std::string& controlName, const std::vector<MenuItem>& items) {
-    QMenu menu(this);
-    for (const MenuItem& item : items) {
-        if (item.isSeparator()) {
-            menu.addSeparator();
+void FormWindow::popupMenu(const Control& anchor, const MenuItem& menu) {
+    QMenu popup(this);
+    std::map<QAction*, MenuItem*> items;
+    for (MenuItem* item : menu.items) {
+        if (item->isSeparator()) {
+            popup.addSeparator();
             continue;
         }
-        QAction* action = menu.addAction(qs(item.caption));
-        action->setObjectName(qs(item.name));
-        action->setData(qs(item.name));
-        action->setEnabled(item.enabled);
+        QAction* action = popup.addAction(qs(item->caption));
+        action->setObjectName(qs(item->name()));
+        action->setEnabled(item->enabled);
+        items[action] = item;
     }
-    QWidget* anchor = widgetOf(controlName);
-    const QPoint at = anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QCursor::pos();
-    if (QAction* chosen = menu.exec(at)) form_.click(chosen->data().toString().toStdString());
+    // At the mouse pointer; under the anchor when the pointer is elsewhere (the anchor was reached with
+    // keys).
+    QPoint at = QCursor::pos();
+    if (QWidget* widget = widgetOf(anchor); widget && !widget->rect().contains(widget->mapFromGlobal(at)))
+        at = widget->mapToGlobal(QPoint(0, widget->height()));
+    QAction* chosen = popup.exec(at);
+    if (const auto found = items.find(chosen); chosen && found != items.end())
+        forward([item = found->second] { item->click(); });
 }
 
 void FormWindow::bringToFront() {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include <QMainWindow>
 
@@ -9,11 +11,13 @@
 class QAction;
 class QEventLoop;
 class QMenu;
+class QTextBrowser;
 
 namespace pellucid {
 
 // Renders any window form with Qt Widgets: its controls placed in twips, its menu bar, its size rules. It
-// forwards the person's input to the form and shows the form afresh after each; it decides nothing.
+// forwards the person's input to the form's controls and shows the form afresh after each; it decides
+// nothing.
 class FormWindow : public QMainWindow, public FormView {
     Q_OBJECT
   public:
@@ -28,11 +32,12 @@ class FormWindow : public QMainWindow, public FormView {
 
     void formChanged() override;
     void closeWindow() override;
-    void popupMenu(const std::string& controlName, const std::vector<MenuItem>& items) override;
+    void popupMenu(const Control& anchor, const MenuItem& menu) override;
     void bringToFront() override;
     void formDestroyed() override { formGone_ = true; }
 
-    QWidget* widgetOf(const std::string& controlName) const;
+    // The widget that shows a control of the form; none for a control of another form.
+    QWidget* widgetOf(const Control& control) const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -43,16 +48,29 @@ class FormWindow : public QMainWindow, public FormView {
 
   private:
     void createControls();
-    void createMenus(QMenu* into, const std::vector<MenuItem>& items);
+    QWidget* createWidget(Control& control, QWidget* parent);
+    void showControl(Control& control, QWidget* widget);
+    void createMenus(QMenu* into, const std::vector<MenuItem*>& items);
+    void applyBackground();
+    void showPage(Page& page, QTextBrowser* browser);
+    void reportUnavailablePages();
     void applyLayout();
     void placeControls();
     QSize frameExtraPixels() const;
     QWidget* containerOf(const Control& control) const;
+    // Runs the person's input unless the form is gone.
+    template <class Input>
+    void forward(Input input) {
+        if (!formGone_) input();
+    }
 
     Form& form_;
     QWidget* client_;
-    std::map<std::string, QWidget*> widgets_;
-    std::map<std::string, QAction*> actions_;
+    std::map<const Control*, QWidget*> widgets_;
+    std::map<const MenuItem*, QAction*> actions_;
+    // The address each page shows or was found unavailable at; an address is reported to its page once.
+    std::map<const Page*, std::string> pageAddresses_;
+    std::vector<Page*> unavailablePages_;  // found while the form was shown afresh, reported after
     QEventLoop* modalLoop_ = nullptr;
     bool syncing_ = false;
     bool closing_ = false;
@@ -61,5 +79,9 @@ class FormWindow : public QMainWindow, public FormView {
     bool laying_ = false;
     bool formGone_ = false;  // the form was destroyed before its window
 };
+
+// The date picker's display format in Qt's date syntax, from the form's picture of yyyy, MM and dd: those
+// letters mean the same in Qt; every other letter is quoted as a literal.
+QString qtDateFormat(const std::string& picture);
 
 }  // namespace pellucid

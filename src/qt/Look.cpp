@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 
 namespace pellucid {
 
@@ -10,5 +11,7 @@ void applyDesignLook(QApplication& app) {
     font.setPointSize(8);
     app.setFont(font);
 }
+
+QIcon programIcon() { return QIcon(QStringLiteral(":/Pellucid.ico")); }
 
 }  // namespace pellucid

@@ -15,10 +15,17 @@ namespace {
 QString title() { return QStringLiteral("Pellucid"); }
 QString fromPath(const std::filesystem::path& path) { return QString::fromStdString(utf8Of(path)); }
 
-// A plain box under the program's title, over whichever window is active.
-QMessageBox::StandardButton ask(const std::string& text, QMessageBox::StandardButtons buttons) {
+// A plain box under the program's title, over whichever window is active. Its caption holds only what the
+// box gives: a close box where closing it is an answer (OK), none where the person must choose (Yes or No);
+// never a minimize or maximize button.
+QMessageBox::StandardButton ask(const std::string& text, QMessageBox::StandardButtons buttons,
+                                bool closeBox) {
+    Qt::WindowFlags flags =
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (closeBox) flags |= Qt::WindowCloseButtonHint;
     QMessageBox box(QMessageBox::NoIcon, title(), QString::fromStdString(text), buttons,
                     QApplication::activeWindow());
+    box.setWindowFlags(flags);  // the box's constructor adds a close box of its own
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -29,20 +36,23 @@ bool startOpener(const QString& target) {
 }
 }  // namespace
 
-void QtPerson::showMessage(const std::string& text) { ask(text, QMessageBox::Ok); }
+void QtPerson::showMessage(const std::string& text) { ask(text, QMessageBox::Ok, true); }
 
 bool QtPerson::askYesNo(const std::string& text) {
-    return ask(text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ask(text, QMessageBox::Yes | QMessageBox::No, false) == QMessageBox::Yes;
 }
 
+// The request's filter is the dialog's one name filter, and its file name stands in the name box.
 std::string QtPerson::chooseFileToOpen(const OpenFileRequest& request) {
     QString folder = QString::fromStdString(request.initialFolder);
     if (folder.isEmpty()) folder = QDir::homePath();
-    const QString filter = QString::fromStdString(request.filter);
-    const QString chosen =
-        QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(request.title),
-                                     folder, filter.isEmpty() ? QString() : filter + ";;*");
-    return chosen.toStdString();
+    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title), folder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!request.filter.empty()) dialog.setNameFilter(QString::fromStdString(request.filter));
+    if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
+    return dialog.selectedFiles().front().toStdString();
 }
 
 void QtPerson::letEventsRun() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
@@ -73,48 +83,36 @@ void QtProgramLife::endProgram() {
 QtWindowService::QtWindowService() = default;
 QtWindowService::~QtWindowService() = default;
 
-std::unique_ptr<FormWindow> QtWindowService::makeWindow(Form& form, QWidget* parent) {
-    if (maker_)
-        if (auto window = maker_(form)) {
-            if (window->parentWidget() != parent) window->setParent(parent, window->windowFlags());
-            return window;
-        }
-    return std::make_unique<FormWindow>(form, parent);
-}
-
 void QtWindowService::showModal(Form& form) {
-    if (!form.isLoaded()) form.load();
-    if (!form.isLoaded()) return;  // the load unloaded it again
-    auto window = makeWindow(form, QApplication::activeWindow());
-    window->setWindowModality(Qt::ApplicationModal);
-    form.shown();
-    CommandGate::Open open(form.gate());
-    window->showAndWait();
+    showForm(form, Showing::Modal, [&form] {
+        FormWindow window(form, QApplication::activeWindow());
+        window.setWindowModality(Qt::ApplicationModal);
+        window.showAndWait();
+    });
 }
 
 void QtWindowService::showModeless(Form& form) {
-    if (!form.isLoaded()) form.load();
-    if (!form.isLoaded()) return;
-    // Qt blocks every other window while a modal one runs: a window shown from a modal dialog is modal
-    // itself, so that it can be used and closed; from any other window it blocks nothing.
-    const Qt::WindowModality modality =
-        QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal;
-    auto& window = modeless_[&form];
-    if (window && window->isVisible()) {
-        if (window->windowModality() != modality) {
-            window->hide();  // Qt takes a new modality only at the next showing
-            window->setWindowModality(modality);
-            window->show();
+    showForm(form, Showing::Modeless, [this, &form] {
+        // Qt blocks every other window while a modal one runs: a window shown from a modal dialog is modal
+        // itself, so that it can be used and closed; from any other window it blocks nothing.
+        const Qt::WindowModality modality =
+            QApplication::activeModalWidget() ? Qt::ApplicationModal : Qt::NonModal;
+        auto& window = modeless_[&form];
+        if (window && window->isVisible()) {
+            if (window->windowModality() != modality) {
+                window->hide();  // Qt takes a new modality only at the next showing
+                window->setWindowModality(modality);
+                window->show();
+            }
+            window->bringToFront();
+            return;
         }
-        window->bringToFront();
-        return;
-    }
-    // Without a parent: the window outlives whichever window was active when it opened.
-    window.reset();
-    window = makeWindow(form, nullptr);
-    window->setWindowModality(modality);
-    form.shown();
-    window->show();
+        // Without a parent: the window outlives whichever window was active when it opened.
+        window.reset();
+        window = std::make_unique<FormWindow>(form);
+        window->setWindowModality(modality);
+        window->show();
+    });
 }
 
 }  // namespace pellucid

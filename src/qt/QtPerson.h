@@ -7,8 +7,6 @@
 #include "core/Person.h"
 #include "forms/Form.h"
 
-class QWidget;
-
 namespace pellucid {
 
 class FormWindow;
@@ -51,14 +49,7 @@ class QtWindowService final : public WindowService {
     void showModal(Form& form) override;
     void showModeless(Form& form) override;
 
-    // How a form's window is made; the main program adds the windows that need more than the form.
-    using WindowMaker = std::function<std::unique_ptr<FormWindow>(Form&)>;
-    void setWindowMaker(WindowMaker maker) { maker_ = std::move(maker); }
-
   private:
-    std::unique_ptr<FormWindow> makeWindow(Form& form, QWidget* parent);
-
-    WindowMaker maker_;
     std::map<Form*, std::unique_ptr<FormWindow>> modeless_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -10,9 +11,9 @@
 #include <QTimer>
 
 #include "core/Files.h"
+#include "mainwindow/MainForm.h"
 #include "qt/FormWindow.h"
 #include "qt/GridView.h"
-#include "qt/MainWindowView.h"
 #include "qt/QtPerson.h"
 #include "support/QtWindows.h"
 #include "support/StandIn.h"
@@ -70,13 +71,13 @@ class ReviewAboutHelpWindows : public testing::OnStandIn {
         copyFileReplacing(pathFromUtf8(PELLUCID_HELP_PAGE), t.folder.path() / "Pellucid.htm");
     }
 
-    const bool quorum = testing::standInFamily() == "qrm";
+    const bool quorum = testing::standInIsQuorum();
     testing::TestProgram t;
     QtWindowService windows;
     Program program{Platform{t.person, t.desktop, t.life, windows, t.clock, t.regional, t.registry,
                              t.workstation, ProgramFile{t.folder.path(), "Pellucid"}}};
     MainForm main{program};
-    MainWindowView mainWindow{main};
+    FormWindow mainWindow{main};
     QTimer watchdog;
 };
 
@@ -116,22 +117,38 @@ TEST_F(ReviewAboutHelpWindows, ReviewListsTheRecipientsWithCheckBoxes) {
     EXPECT_TRUE(t.person.messages.empty());
 }
 
+// The about box on the system's window colour; its language menu at the mouse pointer; Enter presses OK.
 TEST_F(ReviewAboutHelpWindows, AboutShowsTheVersionItsLanguageMenuAndEnterPressesOk) {
     whenShown("frmAbout", [&](FormWindow& about) {
         EXPECT_EQ(about.windowTitle(), "Halvo Pellucid");
-        EXPECT_EQ(child<QLabel>(about, "lblVersion")->text(), " 1.0 Build 7");
+        auto* version = child<QLabel>(about, "lblVersion");
+        EXPECT_EQ(version->text(), " 1.0 Build 7");
         EXPECT_TRUE(child<QLabel>(about, "lblVersionTitle")->font().bold());
         screenshot(about, "frmAbout");
-        // The link pops up the language menu; its one item is chosen.
-        QTimer::singleShot(50, [] {
+        // Behind the window's controls and its labels' text: the colour a style gives to the background of
+        // text (Base), not that of dialogs (Window).
+        const QColor windowColour = QApplication::palette().color(QPalette::Base);
+        ASSERT_NE(windowColour, QApplication::palette().color(QPalette::Window));
+        const QImage shot = about.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(2, 2), windowColour);
+        const QRect label = version->geometry();
+        EXPECT_EQ(shot.pixelColor(about.centralWidget()->mapTo(&about, label.topRight() - QPoint(1, -1))),
+                  windowColour);
+
+        // The link pops up the language menu where the pointer is; its one item is chosen.
+        auto* link = child<QLabel>(about, "lblChangeLanguage");
+        const QPoint pointer = link->mapToGlobal(QPoint(link->width() / 2, link->height() / 2));
+        QCursor::setPos(pointer);
+        QTimer::singleShot(50, [pointer] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(menu->pos(), pointer);
             ASSERT_EQ(menu->actions().size(), 1);
             EXPECT_EQ(menu->actions()[0]->text(), "no languages loaded");
             QAction* item = menu->actions()[0];
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
         });
-        emit child<QLabel>(about, "lblChangeLanguage")->linkActivated("#");
+        emit link->linkActivated("#");
         EXPECT_TRUE(about.isVisible());
         QTest::keyClick(&about, Qt::Key_Return);
         EXPECT_FALSE(about.isVisible());
@@ -162,12 +179,21 @@ TEST_F(ReviewAboutHelpWindows, HelpShowsTheGuideBesideTheMainWindow) {
     EXPECT_FALSE(help->isVisible());
 }
 
-TEST_F(ReviewAboutHelpWindows, HelpWithoutItsPageSaysSo) {
+// Without its page beside the program the window says so and offers the web browser, as the form decides.
+TEST_F(ReviewAboutHelpWindows, HelpWithoutItsPageOffersTheWebBrowser) {
     menuItem(mainWindow, "mnuHelp")->trigger();
     FormWindow* help = shownWindowOf("frmHelp");
     ASSERT_NE(help, nullptr);
-    EXPECT_TRUE(child<QTextBrowser>(*help, "browserHelp")->toPlainText().contains("could not be found"));
+    EXPECT_FALSE(child<QTextBrowser>(*help, "browserHelp")->isVisible());
+    auto* unavailable = child<QLabel>(*help, "lblPageUnavailable");
+    EXPECT_TRUE(unavailable->isVisible());
+    EXPECT_EQ(unavailable->text(), "The help page cannot be shown in this window.");
+    auto* link = child<QLabel>(*help, "lnkOpenInBrowser");
+    EXPECT_TRUE(link->isVisible());
+    EXPECT_TRUE(link->text().contains("Open the help page in your web browser"));
     screenshot(*help, "frmHelpNotFound");
+    emit link->linkActivated("#");
+    EXPECT_EQ(t.desktop.openedAddresses, std::vector<std::string>{helpPageAddress(t.folder.path())});
 }
 
 TEST_F(ReviewAboutHelpWindows, HelpFromTheNewMessageDialogCanBeUsedAndClosed) {

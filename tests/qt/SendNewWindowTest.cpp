@@ -10,9 +10,9 @@
 
 #include "core/Regional.h"
 #include "create/CreateFixture.h"
+#include "mainwindow/MainForm.h"
 #include "qt/FormWindow.h"
 #include "qt/GridView.h"
-#include "qt/MainWindowView.h"
 #include "qt/QtPerson.h"
 #include "support/QtWindows.h"
 
@@ -27,99 +27,86 @@ using testing::screenshot;
 using testing::shownWindowOf;
 using testing::whenShown;
 
-template <class Family, bool Quorum>
-class SendNewWindow : public testing::CreateOn<Family, Quorum> {
+class SendNewWindow : public testing::CreateOn<testing::OnStandIn> {
   protected:
     void SetUp() override {
-        testing::CreateOn<Family, Quorum>::SetUp();
-        if (this->IsSkipped()) return;
-        auto& test = this->t;
-        testing::startOnFamily(program, Quorum);
-        program.gLogFilePath = test.program.gLogFilePath;
+        testing::CreateOn<testing::OnStandIn>::SetUp();
+        testing::startOnFamily(program, quorum());
+        program.gLogFilePath = t.program.gLogFilePath;
         program.gLogFile.openForAppending(pathFromUtf8(program.gLogFilePath));
     }
 
-    void addMessageThroughTheWindows() {
-        auto& test = this->t;
-        MainForm main(program);
-        main.RefreshMessageList();
-        const long rowsBefore = main.gridMessages.RowCount();
-        test.person.messages.clear();
-        MainWindowView mainWindow(main);
-        mainWindow.show();
-        // Should a step fail, its window would wait for the person for ever: close them all instead.
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the windows were still open";
-            QApplication::closeAllWindows();
-        });
-        watchdog.start(30000);
-        test.person.files.push_back(utf8Of(this->wav));
-        const QDate nextMonth =
-            QDate(test.clock.at.year, test.clock.at.month, test.clock.at.day).addMonths(1);
-
-        whenShown("frmSendNew", [&](FormWindow& dialog) {
-            QTest::mouseClick(child<QPushButton>(dialog, "cmbBrowse"), Qt::LeftButton);
-            EXPECT_EQ(child<QLineEdit>(dialog, "txtMessagePath")->text().toStdString(), utf8Of(this->wav));
-            EXPECT_FALSE(child<QLineEdit>(dialog, "txtSubscriberObjectID")->isVisible());
-            screenshot(dialog, "frmSendNew");
-
-            whenShown("frmSubscriberSearch", [&](FormWindow& search) {
-                auto* text = child<QLineEdit>(search, "txtSearchString");
-                text->selectAll();
-                QTest::keyClicks(text, "O'B*");
-                QTest::mouseClick(child<QPushButton>(search, "cmdSearch"), Qt::LeftButton);
-                auto* grid = child<GridView>(search, "myGrid");
-                EXPECT_EQ(grid->model()->rowCount(), 1);
-                screenshot(search, "frmSubscriberSearch");
-                const QPoint row = grid->visualRect(grid->model()->index(0, 2)).center();
-                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row);
-                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row);
-            });
-            QTest::mouseClick(child<QPushButton>(dialog, "cmdSearch"),
-                              Qt::LeftButton);  // until the search closes
-
-            EXPECT_EQ(child<QLineEdit>(dialog, "txtSubscriberDisplayName")->text().toStdString(),
-                      "Zoë O'Brien");
-            auto* noEnd = child<QCheckBox>(dialog, "chkNoEndDate");
-            QTest::mouseClick(noEnd, Qt::LeftButton, {}, QPoint(4, noEnd->height() / 2));
-            auto* end = child<QDateEdit>(dialog, "dateEnd");
-            EXPECT_TRUE(end->isEnabled());
-            end->setDate(nextMonth);
-            QTest::mouseClick(child<QPushButton>(dialog, "cmdInsert"), Qt::LeftButton);
-        });
-        QTest::mouseClick(mainWindow.findChild<QPushButton*>("cmdAddNew"),
-                          Qt::LeftButton);  // until it closes
-
-        ASSERT_FALSE(test.person.messages.empty());
-        EXPECT_EQ(test.person.messages[0], "Message added");
-        const Grid& grid = main.gridMessages;
-        ASSERT_EQ(grid.RowCount(), rowsBefore + 1);
-        bool listed = false;
-        for (long r = 1; r < grid.RowCount(); ++r)
-            listed = listed ||
-                     (grid.CellText(r, grid.ColumnIndexByKey("Sender")) == "Zoë O'Brien" &&
-                      grid.CellText(r, grid.ColumnIndexByKey("EndDate")) ==
-                          generalDate(test.regional, DateTime{nextMonth.year(), nextMonth.month(),
-                                                              nextMonth.day(), test.clock.at.hour,
-                                                              test.clock.at.minute, test.clock.at.second}));
-        EXPECT_TRUE(listed);
-        EXPECT_EQ(mainWindow.findChild<GridView*>("gridMessages")->model()->rowCount(), rowsBefore);
-        EXPECT_EQ(testing::filesIn(this->streams).size(), 1u);
-    }
-
     QtWindowService windows;
-    Program program{Platform{this->t.person, this->t.desktop, this->t.life, windows, this->t.clock,
-                             this->t.regional, this->t.registry, this->t.workstation,
-                             ProgramFile{this->t.folder.path(), "Pellucid"}}};
+    Program program{Platform{t.person, t.desktop, t.life, windows, t.clock, t.regional, t.registry,
+                             t.workstation, ProgramFile{t.folder.path(), "Pellucid"}}};
 };
-using SendNewWindow4x = SendNewWindow<testing::On4x, false>;
-using SendNewWindowQrm = SendNewWindow<testing::OnQrm, true>;
 
-TEST_F(SendNewWindow4x, AddAMessageFromTheMainWindow) { addMessageThroughTheWindows(); }
+TEST_F(SendNewWindow, AddAMessageFromTheMainWindow) {
+    MainForm main(program);
+    main.RefreshMessageList();
+    const long rowsBefore = main.gridMessages.RowCount();
+    t.person.messages.clear();
+    FormWindow mainWindow(main);
+    mainWindow.show();
+    // Should a step fail, its window would wait for the person for ever: close them all instead.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the windows were still open";
+        QApplication::closeAllWindows();
+    });
+    watchdog.start(30000);
+    t.person.files.push_back(utf8Of(wav));
+    const QDate nextMonth = QDate(t.clock.at.year, t.clock.at.month, t.clock.at.day).addMonths(1);
 
-TEST_F(SendNewWindowQrm, AddAMessageFromTheMainWindow) { addMessageThroughTheWindows(); }
+    whenShown("frmSendNew", [&](FormWindow& dialog) {
+        QTest::mouseClick(child<QPushButton>(dialog, "cmbBrowse"), Qt::LeftButton);
+        EXPECT_EQ(child<QLineEdit>(dialog, "txtMessagePath")->text().toStdString(), utf8Of(wav));
+        EXPECT_FALSE(child<QLineEdit>(dialog, "txtSubscriberObjectID")->isVisible());
+        screenshot(dialog, "frmSendNew");
+
+        whenShown("frmSubscriberSearch", [&](FormWindow& search) {
+            EXPECT_FALSE(search.windowFlags() & Qt::WindowCloseButtonHint);  // left by its buttons only
+            auto* text = child<QLineEdit>(search, "txtSearchString");
+            text->selectAll();
+            QTest::keyClicks(text, "O'B*");
+            QTest::mouseClick(child<QPushButton>(search, "cmdSearch"), Qt::LeftButton);
+            auto* grid = child<GridView>(search, "myGrid");
+            EXPECT_EQ(grid->model()->rowCount(), 1);
+            screenshot(search, "frmSubscriberSearch");
+            const QPoint row = grid->visualRect(grid->model()->index(0, 2)).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row);
+        });
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdSearch"),
+                          Qt::LeftButton);  // until the search closes
+
+        EXPECT_EQ(child<QLineEdit>(dialog, "txtSubscriberDisplayName")->text().toStdString(), "Zoë O'Brien");
+        auto* noEnd = child<QCheckBox>(dialog, "chkNoEndDate");
+        QTest::mouseClick(noEnd, Qt::LeftButton, {}, QPoint(4, noEnd->height() / 2));
+        auto* end = child<QDateEdit>(dialog, "dateEnd");
+        EXPECT_TRUE(end->isEnabled());
+        end->setDate(nextMonth);
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdInsert"), Qt::LeftButton);
+    });
+    QTest::mouseClick(mainWindow.findChild<QPushButton*>("cmdAddNew"),
+                      Qt::LeftButton);  // until it closes
+
+    ASSERT_FALSE(t.person.messages.empty());
+    EXPECT_EQ(t.person.messages[0], "Message added");
+    const Grid& grid = main.gridMessages;
+    ASSERT_EQ(grid.RowCount(), rowsBefore + 1);
+    bool listed = false;
+    for (long r = 1; r < grid.RowCount(); ++r)
+        listed = listed || (grid.CellText(r, grid.ColumnIndexByKey("Sender")) == "Zoë O'Brien" &&
+                            grid.CellText(r, grid.ColumnIndexByKey("EndDate")) ==
+                                generalDate(t.regional,
+                                            DateTime{nextMonth.year(), nextMonth.month(), nextMonth.day(),
+                                                     t.clock.at.hour, t.clock.at.minute, t.clock.at.second}));
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(mainWindow.findChild<GridView*>("gridMessages")->model()->rowCount(), rowsBefore);
+    EXPECT_EQ(testing::filesIn(streams).size(), 1u);
+}
 
 }  // namespace
 }  // namespace pellucid

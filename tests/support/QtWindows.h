@@ -1,11 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
+#include <QRect>
+#include <QStringList>
 #include <QTimer>
 
 #include "qt/FormWindow.h"
@@ -14,6 +18,15 @@
 namespace pellucid::testing {
 
 // The visible top-level window of a form, if any.
+inline FormWindow* shownWindowOf(const Form& form) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<FormWindow*>(widget);
+            window && window->isVisible() && &window->form() == &form)
+            return window;
+    return nullptr;
+}
+
+// The visible top-level window of the form of that name, for a form that the program makes while it runs.
 inline FormWindow* shownWindowOf(const std::string& formName) {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* window = qobject_cast<FormWindow*>(widget);
@@ -34,10 +47,30 @@ inline void whenShown(const std::string& formName, std::function<void(FormWindow
     });
 }
 
+// Runs `act` on the first top-level widget of type T (a message box, the file dialog) once one is shown.
+template <class T>
+void whenTopLevelShown(std::function<void(T&)> act, int triesLeft = 500) {
+    QTimer::singleShot(10, [=] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<T*>(widget); found && found->isVisible()) return act(*found);
+        if (triesLeft > 0) return whenTopLevelShown<T>(act, triesLeft - 1);
+        ADD_FAILURE() << T::staticMetaObject.className() << " was never shown";
+    });
+}
+
+// A widget found by its object name (a control's name), for tests about what it shows.
 template <class T>
 T* child(QWidget& window, const char* name) {
     T* widget = window.findChild<T*>(name);
     EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+// The widget that shows a control of the window's form.
+template <class T>
+T* widgetOf(const FormWindow& window, const Control& control) {
+    T* widget = qobject_cast<T*>(window.widgetOf(control));
+    EXPECT_NE(widget, nullptr) << control.name();
     return widget;
 }
 
@@ -48,3 +81,19 @@ inline void screenshot(QWidget& window, const char* name) {
 }
 
 }  // namespace pellucid::testing
+
+// Qt's values as a failing check prints them.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& texts, std::ostream* out) {
+    *out << '{' << texts.join(", ").toStdString() << '}';
+}
+inline void PrintTo(const QColor& colour, std::ostream* out) {
+    *out << colour.name(QColor::HexArgb).toStdString();
+}
+inline void PrintTo(const QPoint& point, std::ostream* out) {
+    *out << '(' << point.x() << ", " << point.y() << ')';
+}
+inline void PrintTo(const QSize& size, std::ostream* out) { *out << size.width() << 'x' << size.height(); }
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+    *out << rect.width() << 'x' << rect.height() << " at (" << rect.x() << ", " << rect.y() << ')';
+}

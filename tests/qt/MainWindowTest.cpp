@@ -1,8 +1,7 @@
-#include "qt/MainWindowView.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -10,23 +9,23 @@
 #include <QTest>
 #include <QTimer>
 
+#include "messages/MessageCommands.h"
+#include "qt/FormWindow.h"
 #include "qt/GridView.h"
+#include "qt/Look.h"
 #include "qt/QtPerson.h"
+#include "support/QtWindows.h"
 #include "support/StandIn.h"
 #include "support/TestProgram.h"
 
 namespace pellucid {
 namespace {
 
-const char* kClassicRegistry =
-    "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Silver Crane]\n\"Version Number\"=dword:00040000\n"
-    "\"Build Number\"=dword:00050123\n";
-
-class MainWindowViewTest : public testing::On4x {
+// The main window past start-up on the stand-in of this run's family.
+class MainWindowTest : public testing::OnStandIn {
   protected:
     void SetUp() override {
-        testing::On4x::SetUp();
-        if (IsSkipped()) return;
+        testing::OnStandIn::SetUp();
         ASSERT_TRUE(form.startUp());
     }
     template <class T>
@@ -35,12 +34,12 @@ class MainWindowViewTest : public testing::On4x {
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-    testing::TestProgram t{kClassicRegistry};
+    testing::TestProgram t{testing::standInRegistry()};
     MainForm form{t.program};
-    MainWindowView window{form};
+    FormWindow window{form};
 };
 
-TEST_F(MainWindowViewTest, ControlsAsDesigned) {
+TEST_F(MainWindowTest, ControlsAsDesigned) {
     EXPECT_EQ(window.windowTitle(), "Pellucid");
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_EQ(find<QLabel>("lblPendingMessages")->text(), "Pending broadcast messages:");
@@ -63,14 +62,14 @@ TEST_F(MainWindowViewTest, ControlsAsDesigned) {
               "File: Refresh, -, View logs directory, -, Exit | Help: About, -, Help");
 }
 
-TEST_F(MainWindowViewTest, GridShowsTheMessages) {
+TEST_F(MainWindowTest, GridShowsTheMessages) {
     auto* grid = find<GridView>("gridMessages");
-    EXPECT_EQ(grid->model()->rowCount(), 12);
+    EXPECT_EQ(grid->model()->rowCount(), testing::standInIsQuorum() ? 14 : 12);
     EXPECT_TRUE(grid->isColumnHidden(5));
     EXPECT_FALSE(grid->selectionModel()->hasSelection());
 }
 
-TEST_F(MainWindowViewTest, ResizingKeepsTheButtonsUnderTheGridAndExitInTheCorner) {
+TEST_F(MainWindowTest, ResizingKeepsTheButtonsUnderTheGridAndExitInTheCorner) {
     window.show();
     window.resize(900, 500);
     QApplication::processEvents();
@@ -89,19 +88,19 @@ TEST_F(MainWindowViewTest, ResizingKeepsTheButtonsUnderTheGridAndExitInTheCorner
     EXPECT_GE(window.outerSizeTwips().height, 3200 - 15);
 }
 
-TEST_F(MainWindowViewTest, AtTheMinimumSizeTheControlsTakeTheirPlaces) {
+TEST_F(MainWindowTest, AtTheMinimumSizeTheControlsTakeTheirPlaces) {
     window.show();
     window.resize(100, 100);
     QApplication::processEvents();
     // 3200 twips are no whole number of pixels: the window comes as near as it can and is laid out for 3200.
-    EXPECT_EQ(form.control("gridMessages").rect, (TwipsRect{60, 420, 6990, 800}));
-    EXPECT_EQ(form.control("cmdDeleteMessage").rect.top, 1325);
-    EXPECT_EQ(form.control("cmdExit").rect, (TwipsRect{6015, 2045, 1035, 435}));
+    EXPECT_EQ(form.gridMessages.rect, (TwipsRect{60, 420, 6990, 800}));
+    EXPECT_EQ(form.cmdDeleteMessage.rect.top, 1325);
+    EXPECT_EQ(form.cmdExit.rect, (TwipsRect{6015, 2045, 1035, 435}));
     EXPECT_EQ(find<GridView>("gridMessages")->geometry(), QRect(4, 28, 466, 53));
     EXPECT_EQ(find<QPushButton>("cmdExit")->geometry(), QRect(401, 136, 69, 29));
 }
 
-TEST_F(MainWindowViewTest, FocusActivationAndAClosedBoxSelectNoRowButAClickDoes) {
+TEST_F(MainWindowTest, FocusActivationAndAClosedBoxSelectNoRowButAClickDoes) {
     window.show();
     auto* grid = find<GridView>("gridMessages");
     window.activateWindow();
@@ -126,47 +125,35 @@ TEST_F(MainWindowViewTest, FocusActivationAndAClosedBoxSelectNoRowButAClickDoes)
     EXPECT_TRUE(grid->selectionModel()->isRowSelected(2, {}));
 }
 
-TEST_F(MainWindowViewTest, ExitButtonEndsTheProgram) {
+TEST_F(MainWindowTest, ExitButtonEndsTheProgram) {
     QTest::mouseClick(find<QPushButton>("cmdExit"), Qt::LeftButton);
     EXPECT_EQ(t.life.ended, 1);
 }
 
-TEST_F(MainWindowViewTest, RefreshFromTheMenuClearsTheSelection) {
+TEST_F(MainWindowTest, RefreshFromTheMenuClearsTheSelection) {
     form.gridMessages.SetCurrentRow(2);
-    for (QAction* menu : window.menuBar()->actions())
-        for (QAction* item : menu->menu()->actions())
-            if (item->objectName() == "mnuRefresh") item->trigger();
+    find<QAction>("mnuRefresh")->trigger();
     EXPECT_EQ(form.gridMessages.CurrentRow(), 0);
     EXPECT_FALSE(find<GridView>("gridMessages")->selectionModel()->hasSelection());
 }
 
-}  // namespace
-}  // namespace pellucid
+TEST_F(MainWindowTest, AMenuItemThatTheFormTurnsOffIsOffOnTheScreen) {
+    form.mnuViewLogs.enabled = false;
+    form.mnuViewLogs.caption = "Logs";
+    form.Refresh();
+    EXPECT_FALSE(find<QAction>("mnuViewLogs")->isEnabled());
+    EXPECT_EQ(find<QAction>("mnuViewLogs")->text(), "Logs");
+}
 
-namespace pellucid {
-namespace {
-
-// The file manager is the user's; a stand-in on PATH records what it was handed.
-TEST(QtDesktopTest, LogsFolderWithBlanksReachesTheFileManagerAsOneArgument) {
-    testing::TempFolder bin;
-    const auto record = bin.path() / "arguments.txt";
-    const auto opener = bin.path() / "xdg-open";
-    {
-        std::ofstream script(opener);
-        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string()
-               << ".tmp'\n"
-               << "mv '" << record.string() << ".tmp' '" << record.string() << "'\n";
-    }
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QByteArray::fromStdString(bin.path().string()) + ":" + path);
-
-    const auto folder = bin.path() / "Program Files" / "logs";
-    QtDesktop desktop;
-    EXPECT_TRUE(desktop.openFolder(folder));
-    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(record), 10000);
-    qputenv("PATH", path);
-    EXPECT_EQ(testing::readFile(record), folder.string() + "\n");
+// The icon comes from the program's resources, drawn in the build by the script that draws the Windows
+// program's icon, and read through Qt's own .ico reader.
+TEST(ProgramIcon, IsReadFromTheResourcesInEachSize) {
+    const QIcon icon = programIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}}));
+    const QImage image = icon.pixmap(32, 32).toImage();
+    EXPECT_EQ(image.pixelColor(16, 4), QColor(0x1f, 0x6f, 0xb2));  // the blue square
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);                  // outside its rounded corner
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Draws the program's icon and writes it as a Windows .ico file: make-icon.sh OUT.ico
-# The same picture as the Linux window's icon: six white sound bars on a blue rounded square, 16, 32 and
-# 48 pixels, 32-bit with alpha, each pixel sampled four times for smooth edges.
+# The one source of the icon of both front ends (the Win32 program's resource, the Qt windows' resource):
+# six white sound bars on a blue rounded square, 16, 32 and 48 pixels, 32-bit with alpha, each pixel sampled
+# four times for smooth edges.
 set -euo pipefail
 out=${1:?usage: make-icon.sh OUT.ico}
+mkdir -p "$(dirname "$out")"
 sizes=(16 32 48)
 bars=(14 30 44 24 36 18)  # bar lengths on a 64-unit square; bar i stands at x = 12 + 8 i
 

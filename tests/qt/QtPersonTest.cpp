@@ -1,0 +1,101 @@
+#include "qt/QtPerson.h"
+
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include "core/Files.h"
+#include "support/QtWindows.h"
+#include "support/TestProgram.h"
+
+// The person's real message boxes and open-file dialog, and the desktop's opener.
+
+namespace pellucid {
+namespace {
+
+using testing::whenTopLevelShown;
+
+// A message box's caption holds no minimize or maximize button, whatever a window manager adds by itself; a
+// close box only where closing is an answer (OK), not where the person must choose Yes or No.
+TEST(QtPersonTest, MessageBoxesShowOnlyTheCaptionButtonsThatAnswer) {
+    const struct {
+        const char* what;
+        std::function<void()> ask;
+        bool closeBox;
+    } cases[] = {{"OK", [] { QtPerson().showMessage("Message added"); }, true},
+                 {"Yes/No", [] { QtPerson().askYesNo("Are you sure?"); }, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Qt::WindowFlags flags;
+        whenTopLevelShown<QMessageBox>([&flags](QMessageBox& box) {
+            flags = box.windowFlags();
+            box.buttons().front()->click();
+        });
+        c.ask();
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);  // nothing added by the system
+        EXPECT_TRUE(flags & Qt::WindowTitleHint);
+        EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        EXPECT_EQ(static_cast<bool>(flags & Qt::WindowCloseButtonHint), c.closeBox);
+    }
+}
+
+// The dialog offers the request's filter alone and starts with its file name in the name box; the file
+// chosen comes back with its full path, a cancel as nothing.
+TEST(QtPersonTest, TheOpenFileDialogOffersTheRequestsOneFilterAndName) {
+    testing::TempFolder folder;
+    const auto wav = folder.path() / "greeting.wav";
+    std::ofstream(wav) << "RIFF";
+    std::ofstream(folder.path() / "notes.txt") << "text";
+    const OpenFileRequest request{"Select WAV File", "*.wav", "*.wav", utf8Of(folder.path())};
+
+    whenTopLevelShown<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Select WAV File");
+        EXPECT_EQ(dialog.nameFilters(), QStringList{"*.wav"});
+        EXPECT_EQ(dialog.selectedNameFilter(), "*.wav");
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("fileNameEdit")->text(), "*.wav");
+        EXPECT_EQ(dialog.directory().absolutePath().toStdString(), utf8Of(folder.path()));
+        dialog.reject();
+    });
+    EXPECT_EQ(QtPerson().chooseFileToOpen(request), "");
+
+    whenTopLevelShown<QFileDialog>([](QFileDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
+        name->clear();
+        QTest::keyClicks(name, "greeting.wav");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    EXPECT_EQ(QtPerson().chooseFileToOpen(request), utf8Of(wav));
+}
+
+// The file manager is the user's; a stand-in on PATH records what it was handed.
+TEST(QtDesktopTest, LogsFolderWithBlanksReachesTheFileManagerAsOneArgument) {
+    testing::TempFolder bin;
+    const auto record = bin.path() / "arguments.txt";
+    const auto opener = bin.path() / "xdg-open";
+    {
+        std::ofstream script(opener);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record.string()
+               << ".tmp'\n"
+               << "mv '" << record.string() << ".tmp' '" << record.string() << "'\n";
+    }
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(bin.path().string()) + ":" + path);
+
+    const auto folder = bin.path() / "Program Files" / "logs";
+    QtDesktop desktop;
+    EXPECT_TRUE(desktop.openFolder(folder));
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(record), 10000);
+    qputenv("PATH", path);
+    EXPECT_EQ(testing::readFile(record), folder.string() + "\n");
+}
+
+}  // namespace
+}  // namespace pellucid
