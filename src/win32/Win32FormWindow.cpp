@@ -85,8 +85,7 @@ LONG height(const RECT& r) { return r.bottom - r.top; }
 }  // namespace
 
 struct Win32FormWindow::Item {
-    std::string name;
-    ControlKind kind = ControlKind::Label;
+    Control* control = nullptr;
     HWND window = nullptr;
     int id = 0;
     std::unique_ptr<Win32GridView> grid;
@@ -94,6 +93,7 @@ struct Win32FormWindow::Item {
     bool bold = false;
     bool isDefault = false;
     DateTime minDate{0, 0, 0};
+    std::string format;                  // the date picture last given to a date picker
     std::string pageAddress;             // the address last reported as one this window cannot show
     std::unique_ptr<Win32WebPage> page;  // the web browser control, where pages can be shown
     std::string shownAddress;            // the address the browser control was sent to
@@ -101,7 +101,7 @@ struct Win32FormWindow::Item {
 };
 
 struct Win32FormWindow::MenuEntry {
-    std::string name;
+    MenuItem* item;
     HMENU menu;  // the menu that holds the item
     UINT position;
     UINT id;  // 0 for a menu that opens another
@@ -129,8 +129,7 @@ Win32FormWindow::Win32FormWindow(Form& form, HWND owner) : form_(form) {
     form_.attach(this);
     ready_ = true;
 
-    // The designed client area at this DPI, where the form says or else where the system puts new windows; a
-    // dialog without a place of its own opens over the middle of its owner.
+    // The designed client area at this DPI, where the form says or else where the system put the new window.
     const SIZE client{pixelsAt(form_.clientSize.width, dpi_), pixelsAt(form_.clientSize.height, dpi_)};
     const SIZE outer = outerSizeForClient(client, style, extendedStyle, menuBar_ != nullptr, dpi_);
     RECT placed{};
@@ -138,17 +137,6 @@ Win32FormWindow::Win32FormWindow(Form& form, HWND owner) : form_(form) {
     if (form_.screenPosition) {
         placed.left = pixelsAt(form_.screenPosition->left, dpi_);
         placed.top = pixelsAt(form_.screenPosition->top, dpi_);
-    } else if (RECT over{}; owner && !sizable && GetWindowRect(owner, &over)) {
-        placed.left = over.left + (width(over) - outer.cx) / 2;
-        placed.top = over.top + (height(over) - outer.cy) / 2;
-        // ...but wholly on the owner's screen, caption first.
-        MONITORINFO screen{};
-        screen.cbSize = sizeof screen;
-        if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &screen)) {
-            const RECT& work = screen.rcWork;
-            placed.left = std::max(work.left, std::min(placed.left, work.right - outer.cx));
-            placed.top = std::max(work.top, std::min(placed.top, work.bottom - outer.cy));
-        }
     }
     SetWindowPos(window_, nullptr, placed.left, placed.top, outer.cx, outer.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -174,25 +162,25 @@ void Win32FormWindow::createMenus() {
     addMenuItems(menuBar_, form_.menus, true);
 }
 
-void Win32FormWindow::addMenuItems(HMENU into, const std::vector<MenuItem>& items, bool topLevel) {
-    for (const MenuItem& item : items) {
+void Win32FormWindow::addMenuItems(HMENU into, const std::vector<MenuItem*>& items, bool topLevel) {
+    for (MenuItem* item : items) {
         const UINT position = static_cast<UINT>(GetMenuItemCount(into));
-        if (item.isSeparator()) {
+        if (item->isSeparator()) {
             AppendMenuW(into, MF_SEPARATOR, 0, nullptr);
             continue;
         }
-        const UINT state = item.enabled ? MF_ENABLED : MF_GRAYED;
-        const std::wstring caption = toWide(item.caption);
-        if (topLevel || !item.items.empty()) {
+        const UINT state = item->enabled ? MF_ENABLED : MF_GRAYED;
+        const std::wstring caption = toWide(item->caption);
+        if (topLevel || !item->items.empty()) {
             HMENU inner = CreatePopupMenu();
-            addMenuItems(inner, item.items, false);
+            addMenuItems(inner, item->items, false);
             AppendMenuW(into, MF_POPUP | MF_STRING | state, reinterpret_cast<UINT_PTR>(inner),
                         caption.c_str());
-            menuEntries_.push_back({item.name, into, position, 0, topLevel});
+            menuEntries_.push_back({item, into, position, 0, topLevel});
         } else {
             const UINT id = kFirstMenuId + static_cast<UINT>(menuEntries_.size());
             AppendMenuW(into, MF_STRING | state, id, caption.c_str());
-            menuEntries_.push_back({item.name, into, position, id, false});
+            menuEntries_.push_back({item, into, position, id, false});
         }
     }
 }
@@ -225,54 +213,53 @@ void Win32FormWindow::applyFonts() {
 }
 
 void Win32FormWindow::createControls() {
-    items_.reserve(form_.controls.size());
+    const std::vector<Control*>& controls = form_.controls();
+    items_.reserve(controls.size());
     const Control* previous = nullptr;
-    for (std::size_t i = 0; i < form_.controls.size(); ++i) {
-        const Control& c = form_.controls[i];
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        Control& c = *controls[i];
         const int id = kFirstControlId + static_cast<int>(i);
         // Option buttons that follow one another in one frame are one group: arrow keys move between them.
         const bool startsGroup =
-            !(c.kind == ControlKind::OptionButton && previous &&
-              previous->kind == ControlKind::OptionButton && previous->parent == c.parent);
+            !(c.kind() == ControlKind::OptionButton && previous &&
+              previous->kind() == ControlKind::OptionButton && previous->frame() == c.frame());
         Item item;
-        item.name = c.name;
-        item.kind = c.kind;
+        item.control = &c;
         item.id = id;
-        if (c.kind == ControlKind::Grid && c.grid) {
-            item.grid = std::make_unique<Win32GridView>(*c.grid, window_, id);
-            const std::string name = c.name;
-            item.grid->setRowMover([this, name](long row) { form_.moveGridRow(name, row); });
-            item.grid->setActivator([this, name] { form_.activateRow(name); });
+        if (c.kind() == ControlKind::Grid) {
+            auto& grid = controlAs<GridControl>(c);
+            item.grid = std::make_unique<Win32GridView>(grid, window_, id);
+            item.grid->setRowMover([&grid](long row) { grid.moveToRow(row); });
+            item.grid->setActivator([&grid] { grid.activateRow(); });
             item.window = item.grid->handle();
-        } else if (c.kind == ControlKind::Page && (item.page = Win32WebPage::create(window_, id))) {
+        } else if (c.kind() == ControlKind::Page && (item.page = Win32WebPage::create(window_, id))) {
             item.window = item.page->handle();
         } else {
             item.window = createControl(c, id, startsGroup);
         }
-        itemIndex_[c.name] = items_.size();
+        itemIndex_[&c] = items_.size();
         items_.push_back(std::move(item));
         previous = &c;
     }
 }
 
 HWND Win32FormWindow::createControl(const Control& c, int id, bool startsGroup) {
+    // Texts, states and places come with the first showing of the form.
     const wchar_t* windowClass = L"STATIC";
     DWORD style = WS_CHILD | (startsGroup ? WS_GROUP : 0);
     DWORD extendedStyle = 0;
-    std::wstring text = toWide(c.caption);
-    switch (c.kind) {
+    switch (c.kind()) {
         case ControlKind::Label:
             style |= SS_LEFT;
             break;
         case ControlKind::Button:
             windowClass = L"BUTTON";
-            style |= WS_TABSTOP | (c.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+            style |= WS_TABSTOP | BS_PUSHBUTTON;
             break;
         case ControlKind::TextBox:
             windowClass = L"EDIT";
-            style |= WS_TABSTOP | ES_AUTOHSCROLL | (c.readOnly ? ES_READONLY : 0);
+            style |= WS_TABSTOP | ES_AUTOHSCROLL;
             extendedStyle = WS_EX_CLIENTEDGE;
-            text = toWide(c.text);
             break;
         case ControlKind::CheckBox:
             windowClass = L"BUTTON";
@@ -289,40 +276,37 @@ HWND Win32FormWindow::createControl(const Control& c, int id, bool startsGroup) 
         case ControlKind::DatePicker:
             windowClass = DATETIMEPICK_CLASSW;
             style |= WS_TABSTOP | DTS_SHORTDATEFORMAT;
-            text.clear();
             break;
         case ControlKind::Link:
             windowClass = WC_LINK;
             style |= WS_TABSTOP;
-            text = linkMarkup(c.caption);
             break;
         case ControlKind::Page:
             windowClass = L"EDIT";
             style |= WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
             extendedStyle = WS_EX_CLIENTEDGE;
-            text.clear();
             break;
         case ControlKind::Grid:
-            break;  // a grid without data shows as nothing
+            break;  // shown by its grid view
     }
-    HWND control = CreateWindowExW(extendedStyle, windowClass, text.c_str(), style, 0, 0, 0, 0, window_,
+    HWND control = CreateWindowExW(extendedStyle, windowClass, L"", style, 0, 0, 0, 0, window_,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                    GetModuleHandleW(nullptr), nullptr);
-    if (!control && c.kind == ControlKind::Link)  // no link control: a text that reports clicks
-        control = CreateWindowExW(0, L"STATIC", toWide(c.caption).c_str(), WS_CHILD | WS_TABSTOP | SS_NOTIFY,
-                                  0, 0, 0, 0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+    if (!control && c.kind() == ControlKind::Link)  // no link control: a text that reports clicks
+        control = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_TABSTOP | SS_NOTIFY, 0, 0, 0, 0, window_,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                   GetModuleHandleW(nullptr), nullptr);
     return control;
 }
 
-HWND Win32FormWindow::controlHandle(const std::string& name) const {
-    const auto found = itemIndex_.find(name);
-    return found == itemIndex_.end() ? nullptr : items_[found->second].window;
+HWND Win32FormWindow::controlHandle(const Control& control) const {
+    const Item* item = itemOf(control);
+    return item ? item->window : nullptr;
 }
 
-Win32GridView* Win32FormWindow::gridView(const std::string& name) const {
-    const auto found = itemIndex_.find(name);
-    return found == itemIndex_.end() ? nullptr : items_[found->second].grid.get();
+Win32GridView* Win32FormWindow::gridView(const Control& control) const {
+    const Item* item = itemOf(control);
+    return item ? item->grid.get() : nullptr;
 }
 
 Win32FormWindow::Item* Win32FormWindow::itemById(int id) {
@@ -331,10 +315,9 @@ Win32FormWindow::Item* Win32FormWindow::itemById(int id) {
     return &items_[static_cast<std::size_t>(index)];
 }
 
-const Control* Win32FormWindow::controlOf(const Item& item) const {
-    for (const Control& c : form_.controls)
-        if (c.name == item.name) return &c;
-    return nullptr;
+const Win32FormWindow::Item* Win32FormWindow::itemOf(const Control& control) const {
+    const auto found = itemIndex_.find(&control);
+    return found == itemIndex_.end() ? nullptr : &items_[found->second];
 }
 
 TwipsSize Win32FormWindow::outerSizeTwips() const {
@@ -402,50 +385,68 @@ void Win32FormWindow::bringToFront() {
     BringWindowToTop(window_);
 }
 
-void Win32FormWindow::popupMenu(const std::string& controlName, const std::vector<MenuItem>& items) {
-    HMENU menu = CreatePopupMenu();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].isSeparator()) {
-            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+namespace {
+// Adds a pop-up menu's items; each item that can be chosen gets the command of its place in `chosen`.
+void addPopupItems(HMENU into, const std::vector<MenuItem*>& items, std::vector<MenuItem*>& chosen) {
+    for (MenuItem* item : items) {
+        if (item->isSeparator()) {
+            AppendMenuW(into, MF_SEPARATOR, 0, nullptr);
             continue;
         }
-        AppendMenuW(menu, MF_STRING | (items[i].enabled ? MF_ENABLED : MF_GRAYED), kFirstPopupId + i,
-                    toWide(items[i].caption).c_str());
+        const UINT state = item->enabled ? MF_ENABLED : MF_GRAYED;
+        const std::wstring caption = toWide(item->caption);
+        if (!item->items.empty()) {
+            HMENU inner = CreatePopupMenu();
+            addPopupItems(inner, item->items, chosen);
+            AppendMenuW(into, MF_POPUP | MF_STRING | state, reinterpret_cast<UINT_PTR>(inner),
+                        caption.c_str());
+        } else {
+            AppendMenuW(into, MF_STRING | state, kFirstPopupId + chosen.size(), caption.c_str());
+            chosen.push_back(item);
+        }
     }
+}
+}  // namespace
+
+void Win32FormWindow::popupMenu(const Control& anchor, const MenuItem& menu) {
+    HMENU popup = CreatePopupMenu();
+    std::vector<MenuItem*> chosen;
+    addPopupItems(popup, menu.items, chosen);
+    // At the mouse pointer; under the anchor when the pointer is not over this window (a key opened it).
     POINT at{};
-    RECT anchor{};
-    if (HWND control = controlHandle(controlName); control && GetWindowRect(control, &anchor))
-        at = {anchor.left, anchor.bottom};
-    else
-        GetCursorPos(&at);
+    RECT over{};
+    const bool pointer = GetCursorPos(&at) && GetWindowRect(window_, &over) && PtInRect(&over, at);
+    if (RECT below{}; !pointer) {
+        if (HWND control = controlHandle(anchor); control && GetWindowRect(control, &below))
+            at = {below.left, below.bottom};
+    }
     SetForegroundWindow(window_);
-    const UINT chosen =
-        static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON,
-                                         at.x, at.y, 0, window_, nullptr));
-    DestroyMenu(menu);
-    if (chosen >= kFirstPopupId && chosen - kFirstPopupId < items.size())
-        form_.click(items[chosen - kFirstPopupId].name);
+    const UINT command = static_cast<UINT>(
+        TrackPopupMenu(popup, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0,
+                       window_, nullptr));
+    DestroyMenu(popup);
+    if (command >= kFirstPopupId && command - kFirstPopupId < chosen.size())
+        chosen[command - kFirstPopupId]->click();
 }
 
 bool Win32FormWindow::shownEnabled(const Control& c) const {
     // A control inside a frame takes no input while its frame takes none.
     if (!c.enabled) return false;
-    return c.parent.empty() || !form_.hasControl(c.parent) || shownEnabled(form_.control(c.parent));
+    return !c.frame() || shownEnabled(*c.frame());
 }
 
 bool Win32FormWindow::shownVisible(const Control& c) const {
     if (!c.visible) return false;
-    return c.parent.empty() || !form_.hasControl(c.parent) || shownVisible(form_.control(c.parent));
+    return !c.frame() || shownVisible(*c.frame());
 }
 
 RECT Win32FormWindow::pixelRect(const Control& c) const {
     // Places inside a frame count from the frame's corner.
     int left = c.rect.left;
     int top = c.rect.top;
-    for (const Control* inner = &c; !inner->parent.empty() && form_.hasControl(inner->parent);) {
-        inner = &form_.control(inner->parent);
-        left += inner->rect.left;
-        top += inner->rect.top;
+    for (const Frame* frame = c.frame(); frame; frame = frame->frame()) {
+        left += frame->rect.left;
+        top += frame->rect.top;
     }
     RECT r{pixelsAt(left, dpi_), pixelsAt(top, dpi_), 0, 0};
     r.right = r.left + pixelsAt(c.rect.width, dpi_);
@@ -469,10 +470,10 @@ void Win32FormWindow::formChanged() {
     Raised syncing(syncing_);
     setWindowText(window_, toWide(form_.caption));
     for (Item& item : items_) {
-        const Control* c = controlOf(item);
-        if (!c || !item.window) continue;
-        showControl(*c, item);
-        const bool enabled = shownEnabled(*c);
+        const Control& c = *item.control;
+        if (!item.window) continue;
+        showControl(c, item);
+        const bool enabled = shownEnabled(c);
         if ((IsWindowEnabled(item.window) != FALSE) != enabled) {
             // The focus does not stay on a control that stops taking input.
             if (!enabled && GetFocus() == item.window)
@@ -480,7 +481,7 @@ void Win32FormWindow::formChanged() {
                     SetFocus(next);
             EnableWindow(item.window, enabled);
         }
-        const bool visible = shownVisible(*c);
+        const bool visible = shownVisible(c);
         if (((GetWindowLongW(item.window, GWL_STYLE) & WS_VISIBLE) != 0) != visible)
             ShowWindow(item.window, visible ? SW_SHOWNA : SW_HIDE);
     }
@@ -488,51 +489,84 @@ void Win32FormWindow::formChanged() {
     placeControls();
 }
 
+namespace {
+void showCheck(HWND button, bool checked) {
+    const WPARAM state = checked ? BST_CHECKED : BST_UNCHECKED;
+    if (static_cast<WPARAM>(SendMessageW(button, BM_GETCHECK, 0, 0)) != state)
+        SendMessageW(button, BM_SETCHECK, state, 0);
+}
+
+// A page's caption in an edit control, whose lines end in CR LF.
+std::wstring editLines(const std::string& text) {
+    std::string lines;
+    for (char ch : text) {
+        if (ch == '\n' && (lines.empty() || lines.back() != '\r')) lines += '\r';
+        lines += ch;
+    }
+    return toWide(lines);
+}
+}  // namespace
+
 void Win32FormWindow::showControl(const Control& c, Item& item) {
     HWND w = item.window;
-    switch (c.kind) {
-        case ControlKind::Label:
-            setWindowText(w, toWide(c.caption));
-            if (item.bold != c.bold) {
-                item.bold = c.bold;
-                SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(c.bold ? boldFont_ : font_), TRUE);
+    switch (c.kind()) {
+        case ControlKind::Label: {
+            const auto& label = controlAs<Label>(c);
+            setWindowText(w, toWide(label.caption));
+            if (item.bold != label.bold) {
+                item.bold = label.bold;
+                SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(label.bold ? boldFont_ : font_), TRUE);
             }
             break;
+        }
         case ControlKind::Frame:
-            setWindowText(w, toWide(c.caption));
+            setWindowText(w, toWide(controlAs<Frame>(c).caption));
             break;
-        case ControlKind::Button:
-            setWindowText(w, toWide(c.caption));
-            if (item.isDefault != c.isDefault) {
-                item.isDefault = c.isDefault;
-                SendMessageW(w, BM_SETSTYLE, c.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        case ControlKind::Button: {
+            const auto& button = controlAs<Button>(c);
+            setWindowText(w, toWide(button.caption));
+            if (item.isDefault != button.isDefault) {
+                item.isDefault = button.isDefault;
+                SendMessageW(w, BM_SETSTYLE, button.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
             }
             break;
-        case ControlKind::CheckBox:
+        }
+        case ControlKind::CheckBox: {
+            const auto& box = controlAs<CheckBox>(c);
+            setWindowText(w, toWide(box.caption));
+            showCheck(w, box.ticked);
+            break;
+        }
         case ControlKind::OptionButton: {
-            setWindowText(w, toWide(c.caption));
-            const WPARAM state = c.value != 0 ? BST_CHECKED : BST_UNCHECKED;
-            if (static_cast<WPARAM>(SendMessageW(w, BM_GETCHECK, 0, 0)) != state)
-                SendMessageW(w, BM_SETCHECK, state, 0);
+            const auto& option = controlAs<OptionButton>(c);
+            setWindowText(w, toWide(option.caption));
+            showCheck(w, option.chosen);
             break;
         }
         case ControlKind::TextBox: {
-            setWindowText(w, toWide(c.text));
+            const auto& box = controlAs<TextBox>(c);
+            setWindowText(w, toWide(box.text));
             const bool readOnly = (GetWindowLongW(w, GWL_STYLE) & ES_READONLY) != 0;
-            if (readOnly != c.readOnly) SendMessageW(w, EM_SETREADONLY, c.readOnly, 0);
+            if (readOnly != box.readOnly) SendMessageW(w, EM_SETREADONLY, box.readOnly, 0);
             break;
         }
         case ControlKind::DatePicker: {
-            if (item.minDate != c.minDate) {
-                item.minDate = c.minDate;
+            const auto& picker = controlAs<DatePicker>(c);
+            if (item.format != picker.format) {
+                // The picture's letters (yyyy, MM, dd) and separators are the date picker's own.
+                item.format = picker.format;
+                SendMessageW(w, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(toWide(picker.format).c_str()));
+            }
+            if (item.minDate != picker.minDate) {
+                item.minDate = picker.minDate;
                 SYSTEMTIME range[2]{};
-                range[0] = systemTimeOf({c.minDate.year, c.minDate.month, c.minDate.day});
+                range[0] = systemTimeOf({picker.minDate.year, picker.minDate.month, picker.minDate.day});
                 SendMessageW(w, DTM_SETRANGE, GDTR_MIN, reinterpret_cast<LPARAM>(range));
             }
             SYSTEMTIME shown{};
             if (SendMessageW(w, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shown)) != GDT_VALID ||
-                !sameDay(shown, c.date)) {
-                SYSTEMTIME value = systemTimeOf(c.date);
+                !sameDay(shown, picker.date)) {
+                SYSTEMTIME value = systemTimeOf(picker.date);
                 SendMessageW(w, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&value));
             }
             break;
@@ -540,30 +574,29 @@ void Win32FormWindow::showControl(const Control& c, Item& item) {
         case ControlKind::Grid:
             break;  // the grid tells its view itself
         case ControlKind::Link: {
+            const auto& link = controlAs<Link>(c);
             wchar_t className[16]{};
             GetClassNameW(w, className, 16);
-            setWindowText(w, lstrcmpiW(className, WC_LINK) == 0 ? linkMarkup(c.caption) : toWide(c.caption));
+            setWindowText(
+                w, lstrcmpiW(className, WC_LINK) == 0 ? linkMarkup(link.caption) : toWide(link.caption));
             break;
         }
         case ControlKind::Page: {
+            const auto& page = controlAs<Page>(c);
             if (item.page) {
                 // The browser control shows the page, or its own page for one that is not there.
-                if (!c.text.empty() && c.text != item.shownAddress) {
-                    item.shownAddress = c.text;
-                    item.pageRefused = !item.page->navigate(c.text);
+                if (!page.address.empty() && page.address != item.shownAddress) {
+                    item.shownAddress = page.address;
+                    item.pageRefused = !item.page->navigate(page.address);
                     if (item.pageRefused) PostMessageW(window_, kReportPages, 0, 0);
                 }
                 break;
             }
             // No web browser can be embedded here: the page shows its caption, and the form hears of each
             // address it cannot show.
-            std::string lines;
-            for (char ch : c.caption) {
-                if (ch == '\n' && (lines.empty() || lines.back() != '\r')) lines += '\r';
-                lines += ch;
-            }
-            setWindowText(w, toWide(lines));
-            if (!c.text.empty() && c.text != item.pageAddress) PostMessageW(window_, kReportPages, 0, 0);
+            setWindowText(w, editLines(page.caption));
+            if (!page.address.empty() && page.address != item.pageAddress)
+                PostMessageW(window_, kReportPages, 0, 0);
             break;
         }
     }
@@ -572,12 +605,7 @@ void Win32FormWindow::showControl(const Control& c, Item& item) {
 void Win32FormWindow::showMenus() {
     bool barChanged = false;
     for (const MenuEntry& entry : menuEntries_) {
-        const MenuItem* item = nullptr;
-        try {
-            item = &form_.menuItem(entry.name);
-        } catch (...) {
-            continue;
-        }
+        const MenuItem& item = *entry.item;
         wchar_t shown[256]{};
         MENUITEMINFOW info{};
         info.cbSize = sizeof info;
@@ -586,12 +614,12 @@ void Win32FormWindow::showMenus() {
         info.cch = 255;
         if (!GetMenuItemInfoW(entry.menu, entry.position, TRUE, &info)) continue;
         const bool enabled = (info.fState & MFS_DISABLED) == 0;
-        const std::wstring caption = toWide(item->caption);
-        if (enabled == item->enabled && caption == shown) continue;
+        const std::wstring caption = toWide(item.caption);
+        if (enabled == item.enabled && caption == shown) continue;
         MENUITEMINFOW change{};
         change.cbSize = sizeof change;
         change.fMask = MIIM_STATE | MIIM_STRING;
-        change.fState = item->enabled ? MFS_ENABLED : MFS_DISABLED;
+        change.fState = item.enabled ? MFS_ENABLED : MFS_DISABLED;
         std::wstring text = caption;
         change.dwTypeData = text.data();
         SetMenuItemInfoW(entry.menu, entry.position, TRUE, &change);
@@ -602,25 +630,28 @@ void Win32FormWindow::showMenus() {
 
 void Win32FormWindow::reportUnavailablePages() {
     for (Item& item : items_) {
-        if (item.kind != ControlKind::Page || formGone_) continue;
-        const Control* c = controlOf(item);
-        if (!c || c->text.empty() || c->text == item.pageAddress) continue;
-        if (item.page && !(item.pageRefused && c->text == item.shownAddress))
-            continue;  // the control shows it
-        item.pageAddress = c->text;
-        form_.pageUnavailable(item.name);
+        if (formGone_) return;
+        if (item.control->kind() != ControlKind::Page) continue;
+        auto& page = controlAs<Page>(*item.control);
+        const std::string address = page.address;
+        if (address.empty() || address == item.pageAddress) continue;
+        if (item.page && !(item.pageRefused && address == item.shownAddress))
+            continue;                // the control shows it
+        item.pageAddress = address;  // once per address
+        page.unavailable();
     }
 }
 
 void Win32FormWindow::placeControls() {
     HDWP batch = BeginDeferWindowPos(static_cast<int>(items_.size()));
     for (Item& item : items_) {
-        const Control* c = controlOf(item);
-        if (!c || !item.window) continue;
-        RECT wanted = pixelRect(*c);
-        if (c->kind == ControlKind::Label) {
+        const Control& c = *item.control;
+        if (!item.window) continue;
+        RECT wanted = pixelRect(c);
+        if (c.kind() == ControlKind::Label) {
             // A label keeps its place but is never cut shorter or narrower than its text.
-            const SIZE text = textSize(c->caption, c->bold);
+            const auto& label = controlAs<Label>(c);
+            const SIZE text = textSize(label.caption, label.bold);
             wanted.right = std::max(wanted.right, wanted.left + text.cx);
             wanted.bottom = std::max(wanted.bottom, wanted.top + text.cy);
         }
@@ -718,14 +749,14 @@ LRESULT Win32FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         }
-        case DM_GETDEFID:
-            for (const Item& item : items_) {
-                const Control* c = controlOf(item);
-                if (c && c->kind == ControlKind::Button && c->isDefault && shownEnabled(*c) &&
-                    shownVisible(*c))
-                    return MAKELRESULT(item.id, DC_HASDEFID);
-            }
-            return 0;
+        case WM_ERASEBKGND: {
+            RECT client{};
+            GetClientRect(window_, &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, backgroundBrush());
+            return 1;
+        }
+        case WM_CTLCOLORSTATIC:
+            return labelColours(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
         case WM_SETCURSOR:
             if (LOWORD(lParam) == HTCLIENT && isWaitPointerOn()) {
                 SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
@@ -752,29 +783,54 @@ LRESULT Win32FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(window_, message, wParam, lParam);
 }
 
+HBRUSH Win32FormWindow::backgroundBrush() const {
+    return GetSysColorBrush(form_.background == Background::Window ? COLOR_WINDOW : COLOR_BTNFACE);
+}
+
+LRESULT Win32FormWindow::labelColours(HDC dc, HWND label) {
+    // Texts on the window's own background: labels, links, frames, check boxes and options. A read-only text
+    // box asks the same and keeps the system's colours.
+    const Item* item = nullptr;
+    for (const Item& each : items_)
+        if (each.window == label) item = &each;
+    if (form_.background != Background::Window || !item || item->control->kind() == ControlKind::TextBox ||
+        item->control->kind() == ControlKind::Page)
+        return DefWindowProcW(window_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                              reinterpret_cast<LPARAM>(label));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    return reinterpret_cast<LRESULT>(backgroundBrush());
+}
+
 void Win32FormWindow::command(int id, int code) {
     if (syncing_) return;  // the window's own changes, not the person's
+    if (id == IDOK) {
+        // Enter that no control took (the dialog manager's OK).
+        form_.pressEnter();
+        return;
+    }
     if (Item* item = itemById(id)) {
         // A disabled control takes no input (Wine reports a click on a disabled button all the same).
         if (!IsWindowEnabled(item->window)) return;
-        const std::string name = item->name;
-        switch (item->kind) {
+        Control& c = *item->control;
+        switch (c.kind()) {
             case ControlKind::Button:
-                if (code == BN_CLICKED) form_.click(name);
+                if (code == BN_CLICKED) controlAs<Button>(c).click();
                 break;
             case ControlKind::CheckBox:
-                if (code == BN_CLICKED) form_.setValue(name, form_.control(name).value != 0 ? 0 : 1);
-                formChanged();  // a control without a click handler is not shown afresh by the form
+                if (code == BN_CLICKED) {
+                    auto& box = controlAs<CheckBox>(c);
+                    box.tick(!box.ticked);
+                }
                 break;
             case ControlKind::OptionButton:
-                if (code == BN_CLICKED) form_.setValue(name, 1);
-                formChanged();
+                if (code == BN_CLICKED) controlAs<OptionButton>(c).choose();
                 break;
             case ControlKind::TextBox:
-                if (code == EN_CHANGE) form_.editText(name, fromWide(windowText(item->window)));
+                if (code == EN_CHANGE) controlAs<TextBox>(c).edit(fromWide(windowText(item->window)));
                 break;
             case ControlKind::Link:
-                if (code == STN_CLICKED) form_.click(name);
+                if (code == STN_CLICKED) controlAs<Link>(c).click();
                 break;
             default:
                 break;
@@ -783,7 +839,7 @@ void Win32FormWindow::command(int id, int code) {
     }
     for (const MenuEntry& entry : menuEntries_)
         if (entry.id != 0 && entry.id == static_cast<UINT>(id)) {
-            form_.click(entry.name);
+            entry.item->click();
             return;
         }
 }
@@ -800,16 +856,13 @@ LRESULT Win32FormWindow::notify(const NMHDR& header) {
             continue;
         }
         if (header.hwndFrom != item.window || syncing_) continue;
-        if (item.kind == ControlKind::DatePicker && header.code == DTN_DATETIMECHANGE) {
+        Control& c = *item.control;
+        if (c.kind() == ControlKind::DatePicker && header.code == DTN_DATETIMECHANGE) {
             const auto& change = reinterpret_cast<const NMDATETIMECHANGE&>(header);
-            if (change.dwFlags != GDT_VALID) return 0;
-            DateTime value = form_.control(item.name).date;  // the time of day stays
-            value.year = change.st.wYear;
-            value.month = change.st.wMonth;
-            value.day = change.st.wDay;
-            form_.pickDate(item.name, value);
-        } else if (item.kind == ControlKind::Link && (header.code == NM_CLICK || header.code == NM_RETURN)) {
-            form_.click(item.name);
+            if (change.dwFlags == GDT_VALID)
+                controlAs<DatePicker>(c).pick(change.st.wYear, change.st.wMonth, change.st.wDay);
+        } else if (c.kind() == ControlKind::Link && (header.code == NM_CLICK || header.code == NM_RETURN)) {
+            controlAs<Link>(c).click();
         }
         return 0;
     }

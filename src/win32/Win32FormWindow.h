@@ -29,9 +29,9 @@ class Win32FormWindow final : public FormView {
 
     Form& form() const { return form_; }
     HWND handle() const { return window_; }
-    // The window of a control, or null.
-    HWND controlHandle(const std::string& name) const;
-    Win32GridView* gridView(const std::string& name) const;
+    // The window of one of the form's controls, or null.
+    HWND controlHandle(const Control& control) const;
+    Win32GridView* gridView(const Control& control) const;
     int dpi() const { return dpi_; }
     // The window's outer size (frame, caption and menu bar included), in twips.
     TwipsSize outerSizeTwips() const;
@@ -47,7 +47,7 @@ class Win32FormWindow final : public FormView {
 
     void formChanged() override;
     void closeWindow() override;
-    void popupMenu(const std::string& controlName, const std::vector<MenuItem>& items) override;
+    void popupMenu(const Control& anchor, const MenuItem& menu) override;
     void bringToFront() override;
     void formDestroyed() override { formGone_ = true; }
 
@@ -58,9 +58,12 @@ class Win32FormWindow final : public FormView {
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createMenus();
-    void addMenuItems(HMENU into, const std::vector<MenuItem>& items, bool topLevel);
+    void addMenuItems(HMENU into, const std::vector<MenuItem*>& items, bool topLevel);
     void createControls();
     HWND createControl(const Control& control, int id, bool startsGroup);
+    // The colour behind the controls, and behind the labels' texts.
+    HBRUSH backgroundBrush() const;
+    LRESULT labelColours(HDC dc, HWND label);
     void makeFonts();
     void applyFonts();
     void applyLayout();
@@ -76,7 +79,7 @@ class Win32FormWindow final : public FormView {
     LRESULT notify(const NMHDR& header);
     void enableOtherWindows();
     Item* itemById(int id);
-    const Control* controlOf(const Item& item) const;
+    const Item* itemOf(const Control& control) const;
 
     Form& form_;
     HWND window_ = nullptr;
@@ -85,8 +88,8 @@ class Win32FormWindow final : public FormView {
     HFONT boldFont_ = nullptr;
     int fontHeight_ = 13;
     int dpi_ = 96;
-    std::vector<Item> items_;
-    std::map<std::string, std::size_t> itemIndex_;
+    std::vector<Item> items_;  // one per control, in the form's order
+    std::map<const Control*, std::size_t> itemIndex_;
     std::vector<MenuEntry> menuEntries_;
     std::vector<HWND> disabledWindows_;  // what a modal showing disabled
     HWND focus_ = nullptr;               // the control that had the focus when the window was left

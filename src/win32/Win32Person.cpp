@@ -18,15 +18,10 @@ int box(const std::string& text, UINT buttons) {
     return MessageBoxW(GetActiveWindow(), toWide(text).c_str(), L"Pellucid", buttons);
 }
 
-// The dialog's filter: each pattern is shown as itself and lists its files; every file may still be chosen.
+// The dialog's filter: the one pattern, shown as itself, and nothing else; none lists every file.
 std::wstring filterOf(const std::string& pattern) {
-    std::wstring filter;
-    if (!pattern.empty()) {
-        const std::wstring wide = toWide(pattern);
-        filter += wide + L'\0' + wide + L'\0';
-    }
-    filter += std::wstring(L"*.*") + L'\0' + L"*.*" + L'\0' + L'\0';
-    return filter;
+    const std::wstring wide = toWide(pattern.empty() ? "*.*" : pattern);
+    return wide + L'\0' + wide + L'\0' + L'\0';
 }
 }  // namespace
 

@@ -8,28 +8,26 @@ Win32WindowService::Win32WindowService() = default;
 Win32WindowService::~Win32WindowService() = default;
 
 void Win32WindowService::showModal(Form& form) {
-    if (!form.isLoaded()) form.load();
-    if (!form.isLoaded()) return;  // the load unloaded it again
-    Win32FormWindow window(form, GetActiveWindow());
-    form.shown();
-    CommandGate::Open open(form.gate());
-    window.showModal();
+    showForm(form, Showing::Modal, [&form] {
+        Win32FormWindow window(form, GetActiveWindow());
+        window.showModal();
+    });
 }
 
 void Win32WindowService::showModeless(Form& form) {
-    if (!form.isLoaded()) form.load();
-    if (!form.isLoaded()) return;
-    auto& window = modeless_[&form];
-    if (window && window->isOpen()) {
-        // Shown again from a modal dialog, which disabled it with every other window: it takes input again.
-        EnableWindow(window->handle(), TRUE);
-        window->bringToFront();
-        return;
-    }
-    window.reset();  // closed earlier: a fresh window for the fresh load
-    window = std::make_unique<Win32FormWindow>(form);
-    form.shown();
-    window->show();
+    showForm(form, Showing::Modeless, [this, &form] {
+        auto& window = modeless_[&form];
+        if (window && window->isOpen()) {
+            // Shown again from a modal dialog, which disabled it with every other window: it takes input
+            // again.
+            EnableWindow(window->handle(), TRUE);
+            window->bringToFront();
+            return;
+        }
+        window.reset();  // closed earlier: a fresh window for the fresh load
+        window = std::make_unique<Win32FormWindow>(form);
+        window->show();
+    });
 }
 
 Win32FormWindow* Win32WindowService::modelessWindow(Form& form) const {

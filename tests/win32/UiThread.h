@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <future>
@@ -172,6 +173,10 @@ inline std::string textOf(HWND window) {
     GetWindowTextW(window, text, 1024);
     return fromWide(text);
 }
+
+// What a length in twips should measure in pixels at a DPI: twips * dpi / 1440, to the nearest pixel (a half
+// away from zero). The tests' own count, not the program's.
+inline int pixels(int twips, int dpi) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); }
 
 // A window's place and size in its parent's client area, in pixels.
 inline RECT placeOf(HWND control) {

@@ -21,44 +21,46 @@ using testing::textOf;
 class SampleDialog : public Form {
   public:
     SampleDialog(testing::TestProgram& t, WindowService& windows, std::string name = "frmSample")
-        : Form(std::move(name), t.person, t.program.gate), windows_(windows) {
+        : Form(std::move(name), t.person, t.program.gate),
+          fraKind(*this, "fraKind", "Kind", {120, 120, 2400, 1500}),
+          chkUrgent(*this, "chkUrgent", "&Urgent", {120, 240, 2000, 255}, &fraKind),
+          optOnce(*this, "optOnce", "&Once", {120, 600, 2000, 255}, &fraKind),
+          optDaily(*this, "optDaily", "&Daily", {120, 960, 2000, 255}, &fraKind),
+          dateStart(*this, "dateStart", {2700, 240, 1800, 315}),
+          txtName(*this, "txtName", {2700, 720, 1800, 315}),
+          lblNote(*this, "lblNote", "Note", {2700, 1200, 1800, 195}),
+          cmdMore(*this, "cmdMore", "&More", {1800, 2400, 1200, 375}),
+          cmdOK(*this, "cmdOK", "OK", {3300, 2400, 1200, 375}),
+          windows_(windows) {
         caption = "Sample " + this->name();
         clientSize = {4800, 3000};
         style = WindowStyle::FixedDialog;
-        add("fraKind", ControlKind::Frame, "Kind", {120, 120, 2400, 1500});
-        add("chkUrgent", ControlKind::CheckBox, "&Urgent", {120, 240, 2000, 255}, "fraKind");
-        add("optOnce", ControlKind::OptionButton, "&Once", {120, 600, 2000, 255}, "fraKind");
-        control("optOnce").value = 1;
-        add("optDaily", ControlKind::OptionButton, "&Daily", {120, 960, 2000, 255}, "fraKind");
-        add("dateStart", ControlKind::DatePicker, "", {2700, 240, 1800, 315});
-        control("dateStart").date = {2024, 3, 10, 14, 30, 0};
-        control("dateStart").minDate = {2024, 3, 1};
-        add("txtName", ControlKind::TextBox, "", {2700, 720, 1800, 315});
-        add("lblNote", ControlKind::Label, "Note", {2700, 1200, 1800, 195});
-        control("lblNote").bold = true;
-        add("cmdMore", ControlKind::Button, "&More", {1800, 2400, 1200, 375});
-        add("cmdOK", ControlKind::Button, "OK", {3300, 2400, 1200, 375});
-        control("cmdOK").isDefault = true;
-        on("cmdOK", "cmdOK_Click", [this] { Unload(); });
-        on("chkUrgent", "chkUrgent_Click", [this] { ++urgentClicks; });
-        on("cmdMore", "cmdMore_Click", [this] {
+        optOnce.chosen = true;
+        dateStart.date = {2024, 3, 10, 14, 30, 0};
+        dateStart.minDate = {2024, 3, 1};
+        lblNote.bold = true;
+        cmdOK.isDefault = true;
+        cmdOK.onClick("cmdOK_Click", [this] { Unload(); });
+        chkUrgent.onClick("chkUrgent_Click", [this] { ++urgentClicks; });
+        cmdMore.onClick("cmdMore_Click", [this] {
             if (inner) windows_.showModal(*inner);
         });
     }
+
+    Frame fraKind;
+    CheckBox chkUrgent;
+    OptionButton optOnce;
+    OptionButton optDaily;
+    DatePicker dateStart;
+    TextBox txtName;
+    Label lblNote;
+    Button cmdMore;
+    Button cmdOK;
 
     SampleDialog* inner = nullptr;  // what More shows modally
     int urgentClicks = 0;
 
   private:
-    void add(const char* name, ControlKind kind, const char* text, TwipsRect rect, const char* parent = "") {
-        Control c;
-        c.name = name;
-        c.kind = kind;
-        c.caption = text;
-        c.rect = rect;
-        c.parent = parent;
-        controls.push_back(c);
-    }
     WindowService& windows_;
 };
 
@@ -93,7 +95,7 @@ class Win32Dialog : public ::testing::Test {
         const auto found = ui.windowsTitled(form.caption);
         return found.size() == 1 ? found[0] : nullptr;
     }
-    int px(int twips) const { return pixelsAt(twips, ownerWindow->dpi()); }
+    int px(int twips) const { return testing::pixels(twips, ownerWindow->dpi()); }
 
     testing::UiThread ui;
     testing::TestProgram t;
@@ -127,13 +129,13 @@ TEST_F(Win32Dialog, AFixedDialogRendersEveryValueBothWays) {
     // Check box and option buttons: the person's click reaches the form, and the form's value the screen.
     EXPECT_EQ(SendMessageW(urgent, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     SendMessageW(urgent, BM_CLICK, 0, 0);
-    EXPECT_EQ(dialog.control("chkUrgent").value, 1);
+    EXPECT_EQ(dialog.chkUrgent.ticked, true);
     EXPECT_EQ(dialog.urgentClicks, 1);
     EXPECT_EQ(SendMessageW(urgent, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(SendMessageW(once, BM_GETCHECK, 0, 0), BST_CHECKED);
     SendMessageW(daily, BM_CLICK, 0, 0);
-    EXPECT_EQ(dialog.control("optDaily").value, 1);
-    EXPECT_EQ(dialog.control("optOnce").value, 0);
+    EXPECT_EQ(dialog.optDaily.chosen, true);
+    EXPECT_EQ(dialog.optOnce.chosen, false);
     EXPECT_EQ(SendMessageW(daily, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(SendMessageW(once, BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
@@ -141,10 +143,10 @@ TEST_F(Win32Dialog, AFixedDialogRendersEveryValueBothWays) {
     HWND name = FindWindowExW(window, nullptr, L"Edit", nullptr);
     ASSERT_NE(name, nullptr);
     SendMessageW(name, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"Zoë"));
-    EXPECT_EQ(dialog.control("txtName").text, "Zoë");
+    EXPECT_EQ(dialog.txtName.text, "Zoë");
     ui.run([&] {
-        dialog.control("txtName").text = "Bob";
-        dialog.control("txtName").readOnly = true;
+        dialog.txtName.text = "Bob";
+        dialog.txtName.readOnly = true;
         dialog.Refresh();
     });
     EXPECT_EQ(textOf(name), "Bob");
@@ -165,7 +167,7 @@ TEST_F(Win32Dialog, AFixedDialogRendersEveryValueBothWays) {
         SendMessageW(date, WM_KEYDOWN, VK_UP, 0);
     });
     SendMessageW(date, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&shownDate));
-    const DateTime picked = dialog.control("dateStart").date;
+    const DateTime picked = dialog.dateStart.date;
     EXPECT_EQ(picked.year * 10000 + picked.month * 100 + picked.day,
               shownDate.wYear * 10000 + shownDate.wMonth * 100 + shownDate.wDay);
     EXPECT_NE(picked, (DateTime{2024, 3, 10, 14, 30, 0}));
@@ -177,14 +179,14 @@ TEST_F(Win32Dialog, AFixedDialogRendersEveryValueBothWays) {
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(note, WM_GETFONT, 0, 0)), sizeof font, &font);
     EXPECT_GE(font.lfWeight, FW_BOLD);
     ui.run([&] {
-        dialog.control("fraKind").enabled = false;
+        dialog.fraKind.enabled = false;
         dialog.Refresh();
     });
     EXPECT_FALSE(IsWindowEnabled(urgent));
     SendMessageW(urgent, BM_CLICK, 0, 0);
-    EXPECT_EQ(dialog.control("chkUrgent").value, 1);  // unchanged
+    EXPECT_EQ(dialog.chkUrgent.ticked, true);  // unchanged
     ui.run([&] {
-        dialog.control("fraKind").enabled = true;
+        dialog.fraKind.enabled = true;
         dialog.Refresh();
     });
     EXPECT_TRUE(IsWindowEnabled(urgent));
@@ -199,8 +201,8 @@ TEST_F(Win32Dialog, AFixedDialogRendersEveryValueBothWays) {
     EXPECT_EQ(focused, daily);
     PostMessageW(daily, WM_SYSCHAR, 'o', 1 << 29);  // Alt+O
     ui.settle();
-    EXPECT_EQ(dialog.control("optOnce").value, 1);
-    EXPECT_EQ(dialog.control("optDaily").value, 0);
+    EXPECT_EQ(dialog.optOnce.chosen, true);
+    EXPECT_EQ(dialog.optDaily.chosen, false);
 
     // Enter presses the default button, which closes the dialog; the owner takes input again.
     PostMessageW(name, WM_KEYDOWN, VK_RETURN, 0);
@@ -247,6 +249,58 @@ TEST_F(Win32Dialog, AWindowShownWithoutBlockingIsShownOnceAndComesToTheFront) {
     ui.run([&] { windows->showModeless(dialog); });  // loaded afresh
     EXPECT_TRUE(dialog.isLoaded());
     EXPECT_EQ(ui.windowsTitled(dialog.caption).size(), 1u);
+}
+
+TEST_F(Win32Dialog, ANewWindowOpensWhereTheSystemPutsItUnlessItsFormGivesAPlace) {
+    // The owner away from the screen's corner, so that a dialog placed over it would show.
+    ui.run([&] {
+        SetWindowPos(ownerWindow->handle(), nullptr, 300, 200, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    });
+    POINT system{};
+    ui.run([&] {
+        HWND probe = CreateWindowExW(WS_EX_DLGMODALFRAME, L"STATIC", L"", WS_CAPTION | WS_SYSMENU,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                     ownerWindow->handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+        RECT r{};
+        GetWindowRect(probe, &r);
+        system = {r.left, r.top};
+        DestroyWindow(probe);
+    });
+    SampleDialog placed(t, *windows, "frmPlaced");
+    placed.screenPosition = TwipsPoint{200, 200};
+    const int dpi = ownerWindow->dpi();
+    const std::pair<SampleDialog*, POINT> cases[] = {
+        {&dialog, system},
+        {&placed, {testing::pixels(200, dpi), testing::pixels(200, dpi)}},
+    };
+    for (const auto& [form, expected] : cases) {
+        HWND window = showModal(*form);
+        ASSERT_NE(window, nullptr);
+        RECT r{};
+        GetWindowRect(window, &r);
+        EXPECT_EQ(r.left, expected.x) << form->name();
+        EXPECT_EQ(r.top, expected.y) << form->name();
+        SendMessageW(child(window, "OK"), BM_CLICK, 0, 0);
+        shown.back().get();
+    }
+}
+
+TEST_F(Win32Dialog, TheDatePickerShowsTheFormsPicture) {
+    struct Case {
+        const char* picture;
+        const char* shown;
+    };
+    for (const Case c : {Case{"yyyy-MM-dd", "2024-03-10"}, Case{"dd/MM/yyyy", "10/03/2024"},
+                         Case{"MM.dd.yyyy", "03.10.2024"}}) {
+        dialog.dateStart.format = c.picture;
+        HWND window = showModal(dialog);
+        ASSERT_NE(window, nullptr);
+        HWND date = FindWindowExW(window, nullptr, DATETIMEPICK_CLASSW, nullptr);
+        EXPECT_EQ(textOf(date), c.shown) << c.picture;
+        SendMessageW(child(window, "OK"), BM_CLICK, 0, 0);
+        shown.back().get();
+    }
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "support/TestProgram.h"
 #include "win32/UiThread.h"
 #include "win32/Win32FormWindow.h"
-#include "win32/Win32Metrics.h"
 
 namespace pellucid {
 namespace {
@@ -23,19 +22,14 @@ std::vector<GridColumn> columns() {
 class GridForm : public Form {
   public:
     GridForm(testing::TestProgram& t, std::vector<GridColumn> design)
-        : Form("frmGrid", t.person, t.program.gate), grid(std::move(design)) {
+        : Form("frmGrid", t.person, t.program.gate),
+          grid(*this, "myGrid", std::move(design), {60, 60, 5800, 4300}) {
         caption = "Grid";
         clientSize = {6000, 4500};
         style = WindowStyle::Sizable;
-        Control c;
-        c.name = "myGrid";
-        c.kind = ControlKind::Grid;
-        c.rect = {60, 60, 5800, 4300};
-        c.grid = &grid;
-        controls.push_back(c);
-        on("myGrid", "myGrid_DblClick", [this] { ++activations; });
+        grid.onActivateRow("myGrid_DblClick", [this] { ++activations; });
     }
-    Grid grid;
+    GridControl grid;
     int activations = 0;
 };
 
@@ -47,7 +41,7 @@ class Win32Grid : public ::testing::Test {
             window = std::make_unique<Win32FormWindow>(*form);
             window->show();
         });
-        list = window->controlHandle("myGrid");
+        list = window->controlHandle(form->grid);
     }
     void TearDown() override {
         ui.run([this] {
@@ -98,7 +92,7 @@ TEST_F(Win32Grid, CaptionsCellsCheckBoxesAndHiddenColumns) {
     column.cchTextMax = 64;
     SendMessageW(list, LVM_GETCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
     EXPECT_EQ(fromWide(caption), "Listened");
-    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), pixelsAt(960, window->dpi()));
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), testing::pixels(960, window->dpi()));
     EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 2, 0), 0);
 
     // The hidden column cannot be dragged wider; the others can.
@@ -117,7 +111,7 @@ TEST_F(Win32Grid, CaptionsCellsCheckBoxesAndHiddenColumns) {
     ui.run([&] { form->grid.FitColumnWidths(0, 0); });
     EXPECT_GT(form->grid.column(0).widthTwips, 0);
     EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0),
-              pixelsAt(form->grid.column(0).widthTwips, window->dpi()));
+              testing::pixels(form->grid.column(0).widthTwips, window->dpi()));
 }
 
 TEST_F(Win32Grid, DoubleClickAndEnterActivateARowThatIsChosen) {

@@ -35,16 +35,16 @@ TEST(Win32HelpWindow, WithoutAnHtmlEngineItOffersTheWebBrowser) {
         GTEST_SKIP() << "this system shows pages in a window";
     }
     ui.settle();  // the window has told the form which page it cannot show
-    HWND link = window->controlHandle("lnkOpenInBrowser");
+    HWND link = window->controlHandle(help->lnkOpenInBrowser);
     EXPECT_TRUE(IsWindowVisible(link));
-    EXPECT_TRUE(IsWindowVisible(window->controlHandle("lblPageUnavailable")));
-    EXPECT_FALSE(IsWindowVisible(window->controlHandle("browserHelp")));
+    EXPECT_TRUE(IsWindowVisible(window->controlHandle(help->lblPageUnavailable)));
+    EXPECT_FALSE(IsWindowVisible(window->controlHandle(help->browserHelp)));
 
     ui.run([&] {
         NMHDR click{link, static_cast<UINT_PTR>(GetDlgCtrlID(link)), static_cast<UINT>(NM_CLICK)};
         SendMessageW(window->handle(), WM_NOTIFY, click.idFrom, reinterpret_cast<LPARAM>(&click));
     });
-    EXPECT_EQ(t->desktop.openedAddresses, std::vector<std::string>{help->control("browserHelp").text});
+    EXPECT_EQ(t->desktop.openedAddresses, std::vector<std::string>{help->browserHelp.address});
     ui.run([&] {
         window.reset();
         help.reset();

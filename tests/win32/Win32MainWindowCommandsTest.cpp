@@ -7,12 +7,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "mainwindow/MainForm.h"
-#include "messages/MessageCommands.h"
-#include "support/StandIn.h"
-#include "support/TestProgram.h"
-#include "win32/UiThread.h"
-#include "win32/Win32FormWindow.h"
+#include "win32/MainWindowFixture.h"
 
 namespace pellucid {
 namespace {
@@ -20,54 +15,22 @@ namespace {
 using testing::standInId;
 
 // The main window's commands driven as a person drives them, on the stand-in of this run's family.
-class Win32MainWindowCommands : public testing::OnStandIn {
+class Win32MainWindowCommands : public testing::Win32MainWindowTest {
   protected:
     void SetUp() override {
-        testing::OnStandIn::SetUp();
-        ui.run([this] {
-            t = std::make_unique<testing::TestProgram>(testing::standInRegistry());
-            form = std::make_unique<MainForm>(t->program);
-            started = form->startUp();
-            window = std::make_unique<Win32FormWindow>(*form);
-            window->show();
-        });
-        ASSERT_TRUE(started);
-        list = window->controlHandle("gridMessages");
-        t->person.messages.clear();
-    }
-    void TearDown() override {
-        ui.run([this] {
-            window.reset();
-            form.reset();
-            t.reset();
-        });
+        testing::Win32MainWindowTest::SetUp();
+        if (t) t->person.messages.clear();
     }
 
     // The list as it shows: each item's hidden identifier.
     std::vector<std::string> shownIds() const {
         std::vector<std::string> ids;
         const int items = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-        for (int item = 0; item < items; ++item) {
-            wchar_t text[128]{};
-            LVITEMW request{};
-            request.iSubItem = 5;
-            request.pszText = text;
-            request.cchTextMax = 128;
-            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item),
-                         reinterpret_cast<LPARAM>(&request));
-            ids.push_back(toLowerAscii(fromWide(text)));
-        }
+        const int idColumn = static_cast<int>(grid().ColumnIndexByKey("ObjectID"));
+        for (int item = 0; item < items; ++item)
+            ids.push_back(toLowerAscii(testing::listItemText(list, item, idColumn)));
         return ids;
     }
-
-    void clickItem(int item) { testing::clickListItem(ui, list, item); }
-
-    testing::UiThread ui;
-    std::unique_ptr<testing::TestProgram> t;
-    std::unique_ptr<MainForm> form;
-    std::unique_ptr<Win32FormWindow> window;
-    bool started = false;
-    HWND list = nullptr;
 };
 
 TEST_F(Win32MainWindowCommands, DeletingTheItemChosenWithTheMouseKeepsTheSelectionOnItsRowNumber) {
@@ -80,7 +43,7 @@ TEST_F(Win32MainWindowCommands, DeletingTheItemChosenWithTheMouseKeepsTheSelecti
     ASSERT_EQ(form->gridMessages.CurrentRow(), item + 1);
 
     t->person.answers = {true};
-    SendMessageW(window->controlHandle("cmdDeleteMessage"), BM_CLICK, 0, 0);
+    SendMessageW(control(form->cmdDeleteMessage), BM_CLICK, 0, 0);
     ui.settle();
     EXPECT_EQ(t->person.questions, std::vector<std::string>{"Are you sure you want to delete this message?"});
     ASSERT_FALSE(t->person.messages.empty());
@@ -94,7 +57,7 @@ TEST_F(Win32MainWindowCommands, DeletingTheItemChosenWithTheMouseKeepsTheSelecti
 
 TEST_F(Win32MainWindowCommands, DeleteRightAfterStartUpAsksForASelection) {
     const std::size_t items = shownIds().size();
-    SendMessageW(window->controlHandle("cmdDeleteMessage"), BM_CLICK, 0, 0);
+    SendMessageW(control(form->cmdDeleteMessage), BM_CLICK, 0, 0);
     ui.settle();
     EXPECT_EQ(t->person.messages, std::vector<std::string>{"You must select a message to delete first."});
     EXPECT_TRUE(t->person.questions.empty());

@@ -6,68 +6,22 @@
 
 #include <memory>
 
-#include "mainwindow/MainForm.h"
-#include "support/StandIn.h"
-#include "support/TestProgram.h"
-#include "win32/UiThread.h"
-#include "win32/Win32Metrics.h"
+#include "win32/MainWindowFixture.h"
 #include "win32/Win32Person.h"
 
 namespace pellucid {
 namespace {
 
+using testing::listItemText;
 using testing::placeOf;
 using testing::textOf;
-
-std::string registryOfFamily(const std::string& family) {
-    if (family == "qrm")
-        return "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavin Systems\\Tavin "
-               "Halvo]\n\"MajorVersion\"=dword:00000001\n";
-    return "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Silver Crane]\n\"Version Number\"=dword:00040000\n"
-           "\"Build Number\"=dword:00050123\n";
-}
-
-std::string itemText(HWND list, int item, int column) {
-    wchar_t text[512]{};
-    LVITEMW request{};
-    request.iSubItem = column;
-    request.pszText = text;
-    request.cchTextMax = 512;
-    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&request));
-    return fromWide(text);
-}
 
 int selectedItem(HWND list) {
     return static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
-// The main window on the stand-in of this run's family, past start-up, on a window thread of its own.
-class Win32MainWindow : public testing::OnStandIn {
+class Win32MainWindow : public testing::Win32MainWindowTest {
   protected:
-    void SetUp() override {
-        testing::OnStandIn::SetUp();
-        ui.run([this] {
-            t = std::make_unique<testing::TestProgram>(registryOfFamily(testing::standInFamily()));
-            form = std::make_unique<MainForm>(t->program);
-            started = form->startUp();
-            window = std::make_unique<Win32FormWindow>(*form);
-            window->show();
-        });
-        ASSERT_TRUE(started);
-        list = control("gridMessages");
-    }
-    void TearDown() override {
-        ui.run([this] {
-            window.reset();
-            form.reset();
-            t.reset();
-        });
-    }
-
-    HWND control(const char* name) const { return window->controlHandle(name); }
-    int px(int twips) const { return pixelsAt(twips, window->dpi()); }
-    Grid& grid() const { return form->gridMessages; }
-
     // The command of a menu item, found by the captions on the way to it.
     UINT menuCommand(const std::string& menu, const std::string& item) const {
         HMENU bar = GetMenu(window->handle());
@@ -91,28 +45,20 @@ class Win32MainWindow : public testing::OnStandIn {
                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         });
     }
-
-    void clickItem(int item) { testing::clickListItem(ui, list, item); }
-
-    testing::UiThread ui;
-    std::unique_ptr<testing::TestProgram> t;
-    std::unique_ptr<MainForm> form;
-    std::unique_ptr<Win32FormWindow> window;
-    bool started = false;
-    HWND list = nullptr;
 };
 
 TEST_F(Win32MainWindow, ControlsAndMenusAsDesigned) {
     EXPECT_EQ(textOf(window->handle()), "Pellucid");
-    EXPECT_EQ(textOf(control("lblPendingMessages")), "Pending broadcast messages:");
-    const std::pair<const char*, const char*> buttons[] = {{"cmdDeleteMessage", "&Delete Message"},
-                                                           {"cmdReviewRecipients", "&Review Recipients"},
-                                                           {"cmdAddNew", "&Add New Message"},
-                                                           {"cmdListen", "&Listen to Message"},
-                                                           {"cmdExit", "E&xit"}};
-    for (const auto& [name, caption] : buttons) {
-        EXPECT_EQ(textOf(control(name)), caption);
-        EXPECT_EQ(IsWindowEnabled(control(name)) != FALSE, form->control(name).enabled) << name;
+    EXPECT_EQ(textOf(control(form->lblPendingMessages)), "Pending broadcast messages:");
+    const std::pair<const Button*, const char*> buttons[] = {
+        {&form->cmdDeleteMessage, "&Delete Message"},
+        {&form->cmdReviewRecipients, "&Review Recipients"},
+        {&form->cmdAddNew, "&Add New Message"},
+        {&form->cmdListen, "&Listen to Message"},
+        {&form->cmdExit, "E&xit"}};
+    for (const auto& [button, caption] : buttons) {
+        EXPECT_EQ(textOf(control(*button)), caption);
+        EXPECT_EQ(IsWindowEnabled(control(*button)) != FALSE, button->enabled) << button->name();
     }
     const LONG_PTR style = GetWindowLongPtrW(window->handle(), GWL_STYLE);
     EXPECT_TRUE(style & WS_THICKFRAME);
@@ -149,7 +95,7 @@ TEST_F(Win32MainWindow, StartUpFillsTheListWithTheGridsCellsAndSelectsNothing) {
     for (int item = 0; item < items; ++item) {
         std::vector<std::string> row;
         for (long column = 0; column < grid().ColumnCount(); ++column) {
-            row.push_back(itemText(list, item, static_cast<int>(column)));
+            row.push_back(listItemText(list, item, static_cast<int>(column)));
             EXPECT_EQ(row.back(), grid().CellText(item + 1, column)) << item << "," << column;
         }
         byId[toLowerAscii(row[static_cast<std::size_t>(idColumn)])] = row;
@@ -237,18 +183,19 @@ TEST_F(Win32MainWindow, LayoutAtTheDesignedSizeAndAtTheMinimum) {
     };
     for (const Case& c : cases) {
         resizeTo(c.outerWidth, c.outerHeight);
-        auto expectAt = [&](const char* name, const TwipsRect& twips) {
-            const RECT r = placeOf(control(name));
+        auto expectAt = [&](const Control& control, const TwipsRect& twips) {
+            const RECT r = placeOf(this->control(control));
+            const std::string name = control.name();
             EXPECT_EQ(r.left, px(twips.left)) << name << " at " << c.outerWidth;
             EXPECT_EQ(r.top, px(twips.top)) << name << " at " << c.outerWidth;
             EXPECT_EQ(r.right - r.left, px(twips.width)) << name << " at " << c.outerWidth;
             EXPECT_EQ(r.bottom - r.top, px(twips.height)) << name << " at " << c.outerWidth;
         };
-        expectAt("gridMessages", c.grid);
-        expectAt("cmdDeleteMessage", c.deleteButton);
-        expectAt("cmdListen", c.listenButton);
-        expectAt("cmdExit", c.exitButton);
-        expectAt("lblPendingMessages", {120, 120, 4935, 195});
+        expectAt(form->gridMessages, c.grid);
+        expectAt(form->cmdDeleteMessage, c.deleteButton);
+        expectAt(form->cmdListen, c.listenButton);
+        expectAt(form->cmdExit, c.exitButton);
+        expectAt(form->lblPendingMessages, {120, 120, 4935, 195});
     }
     RECT outer{};
     GetWindowRect(window->handle(), &outer);
@@ -257,7 +204,7 @@ TEST_F(Win32MainWindow, LayoutAtTheDesignedSizeAndAtTheMinimum) {
 }
 
 TEST_F(Win32MainWindow, ExitTheMenusExitAndItsAccessKeyEndTheProgram) {
-    SendMessageW(control("cmdExit"), BM_CLICK, 0, 0);
+    SendMessageW(control(form->cmdExit), BM_CLICK, 0, 0);
     EXPECT_EQ(t->life.ended, 1);
     SendMessageW(window->handle(), WM_COMMAND, menuCommand("File", "Exit"), 0);
     EXPECT_EQ(t->life.ended, 2);
@@ -270,17 +217,17 @@ TEST_F(Win32MainWindow, ExitTheMenusExitAndItsAccessKeyEndTheProgram) {
 TEST_F(Win32MainWindow, ADisabledButtonTakesNoClick) {
     clickItem(0);
     ui.run([this] {
-        form->control("cmdListen").enabled = false;
-        window->formChanged();
+        form->cmdListen.enabled = false;
+        form->Refresh();
     });
-    EXPECT_FALSE(IsWindowEnabled(control("cmdListen")));
-    SendMessageW(control("cmdListen"), BM_CLICK, 0, 0);  // Wine reports the click all the same
+    EXPECT_FALSE(IsWindowEnabled(control(form->cmdListen)));
+    SendMessageW(control(form->cmdListen), BM_CLICK, 0, 0);  // Wine reports the click all the same
     EXPECT_TRUE(t->desktop.openedFiles.empty());
     ui.run([this] {
-        form->control("cmdListen").enabled = true;
-        window->formChanged();
+        form->cmdListen.enabled = true;
+        form->Refresh();
     });
-    EXPECT_TRUE(IsWindowEnabled(control("cmdListen")));
+    EXPECT_TRUE(IsWindowEnabled(control(form->cmdListen)));
 }
 
 }  // namespace

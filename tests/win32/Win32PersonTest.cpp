@@ -64,6 +64,16 @@ TEST_F(Win32PersonBoxes, OpenFileDialogReturnsTheChosenFileOrNothing) {
     auto cancelled = ui.start([&] { chosen = person.chooseFileToOpen(request); });
     HWND dialog = dialogTitled("Select WAV file");
     ASSERT_NE(dialog, nullptr);
+    // The name box starts with the request's name; the request's pattern is the one filter offered.
+    wchar_t spec[64]{};
+    SendMessageW(dialog, CDM_GETSPEC, 64, reinterpret_cast<LPARAM>(spec));
+    EXPECT_EQ(fromWide(spec), "*.wav");
+    HWND filters = GetDlgItem(dialog, cmb1);
+    ASSERT_NE(filters, nullptr);
+    EXPECT_EQ(SendMessageW(filters, CB_GETCOUNT, 0, 0), 1);
+    wchar_t filter[64]{};
+    SendMessageW(filters, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(filter));
+    EXPECT_EQ(fromWide(filter), "*.wav");
     SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     cancelled.get();
     EXPECT_EQ(chosen, "");
