@@ -42,7 +42,8 @@ CREATE INDEX broadcastmessage_objectid ON BroadcastMessage (BroadcastMessageObje
 CREATE VIEW vw_BroadcastMessage AS
     SELECT BroadcastMessageObjectID, Description, MessageID, Owner,
            CreationTime, StartTime, EndTime, StreamPath
-    FROM BroadcastMessage;
+    FROM BroadcastMessage
+    ORDER BY RowID;  -- in the order they were stored, as the server lists them, whatever was updated since
 
 CREATE TABLE BroadcastMessageRecipient (
     RowID      serial PRIMARY KEY,

@@ -52,7 +52,8 @@ CREATE INDEX broadcastmessage_objectid ON BroadcastMessage (ObjectID);
 
 CREATE VIEW vw_BroadcastMessage AS
     SELECT ObjectID, SubscriberObjectID, CreationDate, StartDate, EndDate, StreamFileObjectID
-    FROM BroadcastMessage;
+    FROM BroadcastMessage
+    ORDER BY RowID;  -- in the order they were stored, as the server lists them, whatever was updated since
 
 CREATE TABLE BroadcastMessageRecipient (
     RowID                    serial PRIMARY KEY,

@@ -4,8 +4,8 @@
 
 namespace pellucid {
 
-Control::Control(Form& form, ControlKind kind, std::string name, TwipsRect rect, const Frame* frame)
-    : rect(rect), form_(form), kind_(kind), name_(std::move(name)), frame_(frame) {
+Control::Control(Form& form, ControlKind kind, std::string name, TwipsRect place, const Frame* frame)
+    : rect(place), form_(form), kind_(kind), name_(std::move(name)), frame_(frame) {
     form_.add(*this);
 }
 
@@ -22,28 +22,28 @@ void Control::fire(const std::optional<Handler>& handler) {
     form_.dispatch(copy.procedure, copy.gated, copy.run);
 }
 
-Label::Label(Form& form, std::string name, std::string caption, TwipsRect rect, const Frame* frame)
-    : Control(form, kKind, std::move(name), rect, frame), caption(std::move(caption)) {}
+Label::Label(Form& form, std::string name, std::string text, TwipsRect place, const Frame* frame)
+    : Control(form, kKind, std::move(name), place, frame), caption(std::move(text)) {}
 
-Frame::Frame(Form& form, std::string name, std::string caption, TwipsRect rect, const Frame* frame)
-    : Control(form, kKind, std::move(name), rect, frame), caption(std::move(caption)) {}
+Frame::Frame(Form& form, std::string name, std::string text, TwipsRect place, const Frame* frame)
+    : Control(form, kKind, std::move(name), place, frame), caption(std::move(text)) {}
 
-Button::Button(Form& form, std::string name, std::string caption, TwipsRect rect, const Frame* frame)
-    : Control(form, kKind, std::move(name), rect, frame), caption(std::move(caption)) {}
+Button::Button(Form& form, std::string name, std::string text, TwipsRect place, const Frame* frame)
+    : Control(form, kKind, std::move(name), place, frame), caption(std::move(text)) {}
 
 void Button::click() {
     if (enabled) fire(click_);
 }
 
-Link::Link(Form& form, std::string name, std::string caption, TwipsRect rect, const Frame* frame)
-    : Control(form, kKind, std::move(name), rect, frame), caption(std::move(caption)) {}
+Link::Link(Form& form, std::string name, std::string text, TwipsRect place, const Frame* frame)
+    : Control(form, kKind, std::move(name), place, frame), caption(std::move(text)) {}
 
 void Link::click() {
     if (enabled) fire(click_);
 }
 
-TextBox::TextBox(Form& form, std::string name, TwipsRect rect, const Frame* frame)
-    : Control(form, kKind, std::move(name), rect, frame) {}
+TextBox::TextBox(Form& form, std::string name, TwipsRect place, const Frame* frame)
+    : Control(form, kKind, std::move(name), place, frame) {}
 
 void TextBox::edit(const std::string& typed) {
     guard(name() + "_Change", Gated::No, [&] {
@@ -51,8 +51,8 @@ void TextBox::edit(const std::string& typed) {
     });
 }
 
-CheckBox::CheckBox(Form& form, std::string name, std::string caption, TwipsRect rect, const Frame* frame)
-    : Control(form, kKind, std::move(name), rect, frame), caption(std::move(caption)) {}
+CheckBox::CheckBox(Form& form, std::string name, std::string text, TwipsRect place, const Frame* frame)
+    : Control(form, kKind, std::move(name), place, frame), caption(std::move(text)) {}
 
 void CheckBox::tick(bool tick) {
     // While a command runs, the box keeps its state: its click would be a command of its own.
@@ -64,9 +64,9 @@ void CheckBox::tick(bool tick) {
     fire(click_);
 }
 
-OptionButton::OptionButton(Form& form, std::string name, std::string caption, TwipsRect rect,
+OptionButton::OptionButton(Form& form, std::string name, std::string text, TwipsRect place,
                            const Frame* frame)
-    : Control(form, kKind, std::move(name), rect, frame), caption(std::move(caption)) {}
+    : Control(form, kKind, std::move(name), place, frame), caption(std::move(text)) {}
 
 void OptionButton::choose() {
     if (!enabled || form().gate().busy()) {
@@ -80,8 +80,8 @@ void OptionButton::choose() {
     fire(click_);
 }
 
-DatePicker::DatePicker(Form& form, std::string name, TwipsRect rect, const Frame* frame)
-    : Control(form, kKind, std::move(name), rect, frame) {}
+DatePicker::DatePicker(Form& form, std::string name, TwipsRect place, const Frame* frame)
+    : Control(form, kKind, std::move(name), place, frame) {}
 
 void DatePicker::pick(int year, int month, int day) {
     guard(name() + "_Change", Gated::No, [&] {
@@ -94,9 +94,9 @@ void DatePicker::pick(int year, int month, int day) {
     });
 }
 
-GridControl::GridControl(Form& form, std::string name, std::vector<GridColumn> design, TwipsRect rect,
+GridControl::GridControl(Form& form, std::string name, std::vector<GridColumn> design, TwipsRect place,
                          const Frame* frame)
-    : Control(form, kKind, std::move(name), rect, frame), Grid(std::move(design)) {}
+    : Control(form, kKind, std::move(name), place, frame), Grid(std::move(design)) {}
 
 void GridControl::moveToRow(long row) {
     guard(name() + "_RowColChange", Gated::No, [&] { SetCurrentRow(row); });
@@ -106,15 +106,15 @@ void GridControl::activateRow() {
     if (enabled) fire(activate_);
 }
 
-Page::Page(Form& form, std::string name, TwipsRect rect, const Frame* frame)
-    : Control(form, kKind, std::move(name), rect, frame) {}
+Page::Page(Form& form, std::string name, TwipsRect place, const Frame* frame)
+    : Control(form, kKind, std::move(name), place, frame) {}
 
 void Page::unavailable() {
     guard(name() + "_NavigateError", Gated::No, [&] { form().Form_PageUnavailable(*this); });
 }
 
-MenuItem::MenuItem(Form& form, std::string name, std::string caption, std::vector<MenuItem*> items)
-    : caption(std::move(caption)), items(std::move(items)), form_(form), name_(std::move(name)) {}
+MenuItem::MenuItem(Form& form, std::string name, std::string text, std::vector<MenuItem*> subItems)
+    : caption(std::move(text)), items(std::move(subItems)), form_(form), name_(std::move(name)) {}
 
 void MenuItem::click() {
     if (!enabled || !click_) return;

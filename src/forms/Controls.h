@@ -58,7 +58,7 @@ class Control {
     bool enabled = true;
 
   protected:
-    Control(Form& form, ControlKind kind, std::string name, TwipsRect rect, const Frame* frame);
+    Control(Form& form, ControlKind kind, std::string name, TwipsRect place, const Frame* frame);
 
     // Runs the person's input under the form's guard; an input that must wait for a running command (`gated`)
     // is then dropped, and the view is told to show the form as it is.
@@ -88,7 +88,7 @@ class Clickable {
 class Label : public Control {
   public:
     static constexpr ControlKind kKind = ControlKind::Label;
-    Label(Form& form, std::string name, std::string caption, TwipsRect rect, const Frame* frame = nullptr);
+    Label(Form& form, std::string name, std::string text, TwipsRect place, const Frame* frame = nullptr);
 
     std::string caption;
     bool bold = false;
@@ -97,7 +97,7 @@ class Label : public Control {
 class Frame : public Control {
   public:
     static constexpr ControlKind kKind = ControlKind::Frame;
-    Frame(Form& form, std::string name, std::string caption, TwipsRect rect, const Frame* frame = nullptr);
+    Frame(Form& form, std::string name, std::string text, TwipsRect place, const Frame* frame = nullptr);
 
     std::string caption;
 };
@@ -105,7 +105,7 @@ class Frame : public Control {
 class Button : public Control, public Clickable {
   public:
     static constexpr ControlKind kKind = ControlKind::Button;
-    Button(Form& form, std::string name, std::string caption, TwipsRect rect, const Frame* frame = nullptr);
+    Button(Form& form, std::string name, std::string text, TwipsRect place, const Frame* frame = nullptr);
 
     std::string caption;     // "&" marks the access key
     bool isDefault = false;  // the button that Enter presses
@@ -118,7 +118,7 @@ class Button : public Control, public Clickable {
 class Link : public Control, public Clickable {
   public:
     static constexpr ControlKind kKind = ControlKind::Link;
-    Link(Form& form, std::string name, std::string caption, TwipsRect rect, const Frame* frame = nullptr);
+    Link(Form& form, std::string name, std::string text, TwipsRect place, const Frame* frame = nullptr);
 
     std::string caption;
 
@@ -128,7 +128,7 @@ class Link : public Control, public Clickable {
 class TextBox : public Control {
   public:
     static constexpr ControlKind kKind = ControlKind::TextBox;
-    TextBox(Form& form, std::string name, TwipsRect rect, const Frame* frame = nullptr);
+    TextBox(Form& form, std::string name, TwipsRect place, const Frame* frame = nullptr);
 
     std::string text;
     bool readOnly = false;
@@ -140,7 +140,7 @@ class TextBox : public Control {
 class CheckBox : public Control, public Clickable {
   public:
     static constexpr ControlKind kKind = ControlKind::CheckBox;
-    CheckBox(Form& form, std::string name, std::string caption, TwipsRect rect, const Frame* frame = nullptr);
+    CheckBox(Form& form, std::string name, std::string text, TwipsRect place, const Frame* frame = nullptr);
 
     std::string caption;
     bool ticked = false;
@@ -153,7 +153,7 @@ class CheckBox : public Control, public Clickable {
 class OptionButton : public Control, public Clickable {
   public:
     static constexpr ControlKind kKind = ControlKind::OptionButton;
-    OptionButton(Form& form, std::string name, std::string caption, TwipsRect rect,
+    OptionButton(Form& form, std::string name, std::string text, TwipsRect place,
                  const Frame* frame = nullptr);
 
     std::string caption;
@@ -165,7 +165,7 @@ class OptionButton : public Control, public Clickable {
 class DatePicker : public Control {
   public:
     static constexpr ControlKind kKind = ControlKind::DatePicker;
-    DatePicker(Form& form, std::string name, TwipsRect rect, const Frame* frame = nullptr);
+    DatePicker(Form& form, std::string name, TwipsRect place, const Frame* frame = nullptr);
 
     DateTime date{};     // the value, with its time of day
     DateTime minDate{};  // the earliest value it accepts
@@ -180,7 +180,7 @@ class DatePicker : public Control {
 class GridControl : public Control, public Grid {
   public:
     static constexpr ControlKind kKind = ControlKind::Grid;
-    GridControl(Form& form, std::string name, std::vector<GridColumn> design, TwipsRect rect,
+    GridControl(Form& form, std::string name, std::vector<GridColumn> design, TwipsRect place,
                 const Frame* frame = nullptr);
 
     // The handler of a double-click or Enter on a data row.
@@ -200,7 +200,7 @@ class GridControl : public Control, public Grid {
 class Page : public Control {
   public:
     static constexpr ControlKind kKind = ControlKind::Page;
-    Page(Form& form, std::string name, TwipsRect rect, const Frame* frame = nullptr);
+    Page(Form& form, std::string name, TwipsRect place, const Frame* frame = nullptr);
 
     std::string address;
     std::string caption;

@@ -240,14 +240,14 @@ TEST_F(Create4x, AStoredNameOfMoreThan40CharactersIsRefused) {
     for (const auto& file : {longest, tooLong}) testing::writeWav(file, 5);
     const std::int64_t messages = messageCount();
 
-    AddBroadcastMessage_4x(t.program, {utf8Of(tooLong), standInId(101)});
+    AddBroadcastMessage_4x(t.program, {utf8Of(tooLong), standInId(101), std::nullopt, std::nullopt});
     EXPECT_EQ(t.person.messages,
               std::vector<std::string>{"The total file name length needs to be less than 25 characters"});
     EXPECT_TRUE(filesIn(streams).empty());
     EXPECT_EQ(messageCount(), messages);
 
     t.person.messages.clear();
-    AddBroadcastMessage_4x(t.program, {utf8Of(longest), standInId(101)});
+    AddBroadcastMessage_4x(t.program, {utf8Of(longest), standInId(101), std::nullopt, std::nullopt});
     EXPECT_EQ(t.person.messages, std::vector<std::string>{"Message added"});
     EXPECT_EQ(filesIn(streams).size(), 1u);
     EXPECT_EQ(messageCount(), messages + 1);

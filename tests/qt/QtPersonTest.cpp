@@ -66,10 +66,9 @@ TEST(QtPersonTest, TheOpenFileDialogOffersTheRequestsOneFilterAndName) {
     EXPECT_EQ(QtPerson().chooseFileToOpen(request), "");
 
     whenTopLevelShown<QFileDialog>([](QFileDialog& dialog) {
-        auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
-        name->clear();
-        QTest::keyClicks(name, "greeting.wav");
-        QTest::keyClick(name, Qt::Key_Return);
+        // Typed and accepted as with Enter; the key itself may go to the name box's completion list first.
+        dialog.findChild<QLineEdit*>("fileNameEdit")->setText("greeting.wav");
+        static_cast<QDialog&>(dialog).accept();
     });
     EXPECT_EQ(QtPerson().chooseFileToOpen(request), utf8Of(wav));
 }
