@@ -62,34 +62,20 @@ void AddBroadcastMessage_4x(Program& p, const NewMessage& message) {
 
     VoiceFileCopy copy;
     if (!handler.step([&] { copy.place(pathFromUtf8(message.wavPath), *target, false); })) return;
-    bool asked = false;
-    const bool registered = handler.step([&] {
-        Command create(p.gConnectionString, "csp_BroadcastMessageCreate");
-        create.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
-        create.SetParameter("@MessageID", ParameterType::VarChar, name);
-        create.SetParameter("@StreamPath", ParameterType::VarChar, name);
-        create.SetParameter("@Owner", ParameterType::Guid, message.ownerId);
-        // Dates left out take the procedure's own defaults.
-        if (message.start) create.SetParameter("@StartTime", ParameterType::Date, *message.start);
-        if (message.end) create.SetParameter("@EndTime", ParameterType::Date, *message.end);
-        asked = true;
-        create.Execute();
-    });
-    if (!registered) {
-        // A server that was asked may have stored the message before the call failed (a link dropped while
-        // its results drained, an error raised after the insert): its file then stays.
-        if (asked)
-            copy.keepUnlessSurelyUnused(who, [&] {
-                Recordset found;
-                found.Open(
-                    "SELECT BroadcastMessageObjectID FROM vw_BroadcastMessage WHERE StreamPath = ? OR "
-                    "MessageID = ?",
-                    p.gConnectionString, CursorType::Keyset, LockType::ReadOnly, {name, name});
-                return found.RecordCount() == 0;
-            });
-        return;
-    }
-    copy.keep();
+    const bool registered = registerNewMessage(
+        p, handler, copy,
+        [&](Command& create) {
+            create.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
+            create.SetParameter("@MessageID", ParameterType::VarChar, name);
+            create.SetParameter("@StreamPath", ParameterType::VarChar, name);
+            create.SetParameter("@Owner", ParameterType::Guid, message.ownerId);
+            // Dates left out take the procedure's own defaults.
+            if (message.start) create.SetParameter("@StartTime", ParameterType::Date, *message.start);
+            if (message.end) create.SetParameter("@EndTime", ParameterType::Date, *message.end);
+        },
+        "SELECT BroadcastMessageObjectID FROM vw_BroadcastMessage WHERE StreamPath = ? OR MessageID = ?",
+        {name, name});
+    if (!registered) return;
     who.showMessage(kMessageAdded);
 }
 

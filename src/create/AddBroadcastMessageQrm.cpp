@@ -55,34 +55,22 @@ void AddBroadcastMessage_QRM(Program& p, const NewMessage& message) {
 
     VoiceFileCopy copy;
     if (!handler.step([&] { copy.place(pathFromUtf8(message.wavPath), *target, true); })) return;
-    bool asked = false;
-    const bool registered = handler.step([&] {
-        Command create(p.gConnectionString, "csp_BroadcastMessageCreate");
-        create.SetParameter("@AuditAlias", ParameterType::VarChar, auditAlias(p));
-        create.SetParameter("@AuditComponent", ParameterType::VarChar, kAuditComponent);
-        create.SetParameter("@StreamFile", ParameterType::VarChar, fileName);
-        create.SetParameter("@SubscriberObjectID", ParameterType::Guid, message.ownerId);
-        // Dates left out take the procedure's own defaults.
-        if (message.start) create.SetParameter("@StartDate", ParameterType::Date, *message.start);
-        if (message.end) create.SetParameter("@EndDate", ParameterType::Date, *message.end);
-        asked = true;
-        create.Execute();
-    });
-    if (!registered) {
-        // A server that was asked may have stored the message before the call failed (a link dropped while
-        // its results drained, an error raised after the insert): its file then stays.
-        if (asked)
-            copy.keepUnlessSurelyUnused(who, [&] {
-                Recordset found;
-                found.Open(
-                    "SELECT m.ObjectID FROM vw_BroadcastMessage m JOIN vw_StreamFile f ON f.ObjectID = "
-                    "m.StreamFileObjectID WHERE f.FileName = ?",
-                    p.gConnectionString, CursorType::Keyset, LockType::ReadOnly, {fileName});
-                return found.RecordCount() == 0;
-            });
-        return;
-    }
-    copy.keep();
+    const bool registered = registerNewMessage(
+        p, handler, copy,
+        [&](Command& create) {
+            create.SetParameter("@AuditAlias", ParameterType::VarChar, auditAlias(p));
+            create.SetParameter("@AuditComponent", ParameterType::VarChar, kAuditComponent);
+            create.SetParameter("@StreamFile", ParameterType::VarChar, fileName);
+            create.SetParameter("@SubscriberObjectID", ParameterType::Guid, message.ownerId);
+            // Dates left out take the procedure's own defaults.
+            if (message.start) create.SetParameter("@StartDate", ParameterType::Date, *message.start);
+            if (message.end) create.SetParameter("@EndDate", ParameterType::Date, *message.end);
+        },
+        "SELECT m.ObjectID FROM vw_BroadcastMessage m JOIN vw_StreamFile f ON f.ObjectID = "
+        "m.StreamFileObjectID "
+        "WHERE f.FileName = ?",
+        {fileName});
+    if (!registered) return;
     who.showMessage(kMessageAdded);
 }
 

@@ -7,6 +7,7 @@
 #include "core/Files.h"
 #include "core/Person.h"
 #include "core/Text.h"
+#include "platform/Database.h"
 #include "program/Program.h"
 #include "program/ServerPaths.h"
 
@@ -87,6 +88,31 @@ void VoiceFileCopy::keepUnlessSurelyUnused(Person& person, const std::function<b
     keep();
     person.showMessage("The message may have been added on the server; its voice file " + utf8Of(kept) +
                        " was kept.");
+}
+
+bool registerNewMessage(Program& program, FailureHandler& handler, VoiceFileCopy& copy,
+                        const std::function<void(Command&)>& fill, const char* lookup,
+                        const std::vector<Value>& keys) {
+    bool asked = false;
+    const bool registered = handler.step([&] {
+        Command create(program.gConnectionString, "csp_BroadcastMessageCreate");
+        fill(create);
+        asked = true;
+        create.Execute();
+    });
+    if (registered) {
+        copy.keep();
+        return true;
+    }
+    // A server that was asked may have stored the message before the call failed (a link dropped while its
+    // results drained, an error raised after the insert): its file then stays.
+    if (asked)
+        copy.keepUnlessSurelyUnused(program.os.person, [&] {
+            Recordset found;
+            found.Open(lookup, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly, keys);
+            return found.RecordCount() == 0;
+        });
+    return false;
 }
 
 std::size_t characterCount(const std::string& text) { return decodeUtf8(text).size(); }

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/Value.h"
+
 namespace pellucid {
 
+class Command;
+class FailureHandler;
 class Person;
 class Program;
 
@@ -40,6 +44,14 @@ class VoiceFileCopy {
     std::vector<std::filesystem::path> madeFolders_;  // the sub-folders made for it, the deepest last
     bool kept_ = false;
 };
+
+// Registers a new message whose voice file `copy` put in place: calls csp_BroadcastMessageCreate with the
+// parameters that `fill` sets, reporting a failure through `handler`. When the call failed after the server
+// was asked, the copy stays unless `lookup` (a statement that finds the message by its file, with `keys`)
+// surely finds none. True when the message was registered; the copy is then kept.
+bool registerNewMessage(Program& program, FailureHandler& handler, VoiceFileCopy& copy,
+                        const std::function<void(Command&)>& fill, const char* lookup,
+                        const std::vector<Value>& keys);
 
 // The number of characters of a UTF-8 text, as names are measured.
 std::size_t characterCount(const std::string& text);
