@@ -1,9 +1,12 @@
 #pragma once
 
-// A program past start-up for the benchmarks: nobody at the screen, no desktop, the stand-in's family taken
-// from PELLUCID_FAMILY.
+// A program past start-up for the benchmarks: nobody at the screen (message boxes are counted, questions
+// answered No), no desktop, the stand-in's registry and family taken from the environment (PELLUCID_HKLM,
+// PELLUCID_FAMILY). Window events run through `eventsRun`, which a benchmark with a window sets.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -12,19 +15,30 @@
 #include "core/Person.h"
 #include "core/Regional.h"
 #include "forms/Form.h"
-#include "platform/RegistryFile.h"
+#include "platform/RegistryAPI.h"
+#include "platform/WorkStationInfo.h"
 #include "program/Program.h"
 
 namespace bench {
 
 class CountingPerson : public pellucid::Person {
   public:
-    void showMessage(const std::string&) override { ++messages; }
+    void showMessage(const std::string& text) override {
+        ++messages;
+        lastMessage = text;
+    }
     bool askYesNo(const std::string&) override { return false; }
     std::string chooseFileToOpen(const pellucid::OpenFileRequest&) override { return ""; }
-    void letEventsRun() override {}
-    void setWaitPointer(bool) override {}
+    void letEventsRun() override {
+        ++eventRuns;
+        if (eventsRun) eventsRun();
+    }
+    void setWaitPointer(bool on) override { waitPointer = on; }
     int messages = 0;
+    std::string lastMessage;
+    long eventRuns = 0;
+    bool waitPointer = false;
+    std::function<void()> eventsRun;
 };
 
 class NoDesktop : public pellucid::Desktop {
@@ -45,26 +59,26 @@ class NoWindows : public pellucid::WindowService {
     void showModeless(pellucid::Form&) override {}
 };
 
-class NoWorkstation : public pellucid::WorkstationService {
-  public:
-    bool isNtPlatform() const override { return false; }
-    std::optional<std::string> langroup() const override { return {}; }
-    std::optional<std::string> userName() const override { return {}; }
-};
-
 inline bool onQuorum() {
     const char* family = std::getenv("PELLUCID_FAMILY");
     return family && std::string(family) == "qrm";
 }
 
+inline const char* familyName() { return onQuorum() ? "qrm" : "4x"; }
+
 struct BenchProgram {
     explicit BenchProgram(const std::filesystem::path& folder)
-        : program(pellucid::Platform{
-              person, desktop, life, windows, clock, regional, registry, workstation, {folder, "bench"}}) {
+        : registry(pellucid::makeSystemRegistry()),
+          workstation(pellucid::makeSystemWorkstationService()),
+          program(pellucid::Platform{
+              person, desktop, life, windows, clock, regional, *registry, *workstation, {folder, "bench"}}) {
         pellucid::ServerVersionInfo version;
         version.bIsQRM = onQuorum();
         version.iMajor = onQuorum() ? 1 : 4;
         program.startRun(pellucid::RunContext{pellucid::kConnectionString, version});
+        std::filesystem::create_directories(folder);
+        program.gLogFilePath = (folder / "bench.log").string();
+        program.gLogFile.openForAppending(folder / "bench.log");
     }
 
     CountingPerson person;
@@ -73,8 +87,8 @@ struct BenchProgram {
     NoWindows windows;
     pellucid::SystemClock clock;
     pellucid::SystemRegionalSettings regional;
-    pellucid::RegistryFile registry = pellucid::RegistryFile::parse("");
-    NoWorkstation workstation;
+    std::unique_ptr<pellucid::Registry> registry;
+    std::unique_ptr<pellucid::WorkstationService> workstation;
     pellucid::Program program;
 };
 

@@ -70,9 +70,23 @@ void copyFileReplacing(const std::filesystem::path& from, const std::filesystem:
 
 namespace {
 
+// Whether the deepest part of the path that is there at all is a link to nothing: what is made through it
+// lands wherever the link points, yet the resolution below takes it for a part that does not exist.
+bool endsInDanglingLink(const std::filesystem::path& path) {
+    std::error_code code;
+    for (std::filesystem::path at = path; !at.empty(); at = at.parent_path()) {
+        const auto entry = std::filesystem::symlink_status(at, code);
+        if (std::filesystem::exists(entry))
+            return std::filesystem::is_symlink(entry) && !std::filesystem::exists(at, code);
+        if (at == at.parent_path()) break;
+    }
+    return false;
+}
+
 // The path's real form: the part that exists with its links and junctions resolved, the rest as written.
-// Nothing when it cannot be resolved.
+// Nothing when it cannot be resolved, also when it leads through a link to nothing.
 std::optional<std::filesystem::path> realPath(const std::filesystem::path& path) {
+    if (endsInDanglingLink(path)) return std::nullopt;
     std::error_code code;
 #ifdef _WIN32
     // The library's canonical form does not follow links here: the system names the object opened.

@@ -1,14 +1,17 @@
 #include "forms/Grid.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/Failure.h"
 #include "platform/Database.h"
+#include "platform/EventPacer.h"
 
 namespace pellucid {
 
 namespace {
 using failure_number::kInvalidPropertyValue;
+using failure_number::kOutOfMemory;
 using failure_number::kSubscriptOutOfRange;
 constexpr int kCellPaddingTwips = 120;
 
@@ -23,8 +26,9 @@ Grid::Grid(std::vector<GridColumn> design) : columns_(std::move(design)), measur
 
 void Grid::resetDesign(std::vector<GridColumn> design) {
     columns_ = std::move(design);
-    rows_.clear();
+    clearRows();
     currentRow_ = 0;
+    if (!isPainting() && observer_) observer_->paintingHeld(false);
     redraw_ = 2;
     pendingChange_ = false;
     roughFit_.reset();
@@ -33,7 +37,15 @@ void Grid::resetDesign(std::vector<GridColumn> design) {
 
 void Grid::SetRowCount(long count) {
     if (count < 1) throw Failure(kSubscriptOutOfRange, "Invalid Rows value");
-    rows_.resize(static_cast<std::size_t>(count - 1), Row(columns_.size()));
+    if (count == 1) {
+        clearRows();
+    } else {
+        const auto rows = static_cast<std::size_t>(count - 1);
+        for (std::size_t i = rows * width(); i < cells_.size(); ++i) unusedText_ += cells_[i].length;
+        cells_.resize(rows * width());
+        checks_.resize(rows * width(), CheckState::None);
+        dataRows_ = rows;
+    }
     changed();
 }
 
@@ -45,7 +57,9 @@ void Grid::SetCurrentRow(long row) {
 }
 
 void Grid::SetRedraw(int redraw) {
+    const bool wasPainting = isPainting();
     redraw_ = redraw;
+    if (observer_ && wasPainting != isPainting()) observer_->paintingHeld(!isPainting());
     if (isPainting() && pendingChange_) {
         pendingChange_ = false;
         if (observer_) observer_->gridChanged();
@@ -53,8 +67,10 @@ void Grid::SetRedraw(int redraw) {
 }
 
 void Grid::AddRow(const std::string& text) {
-    rows_.emplace_back(columns_.size());
-    if (!columns_.empty()) rows_.back()[0].text = text;
+    cells_.resize(cells_.size() + width());
+    checks_.resize(cells_.size(), CheckState::None);
+    ++dataRows_;
+    if (width() > 0) setText(cells_.size() - width(), text);
     changed();
 }
 
@@ -62,19 +78,61 @@ void Grid::checkColumn(long column) const {
     if (column < 0 || column >= ColumnCount()) throw Failure(kSubscriptOutOfRange, "Invalid Column value");
 }
 
-Grid::Cell& Grid::cell(long row, long column) {
+std::size_t Grid::cellIndex(long row, long column) const {
     checkColumn(column);
     if (row < 1 || row >= RowCount()) throw Failure(kSubscriptOutOfRange, "Invalid Row value");
-    return rows_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)];
+    return static_cast<std::size_t>(row - 1) * width() + static_cast<std::size_t>(column);
 }
 
-const Grid::Cell& Grid::cell(long row, long column) const {
-    return const_cast<Grid*>(this)->cell(row, column);
+void Grid::clearRows() {
+    text_.clear();
+    text_.shrink_to_fit();
+    unusedText_ = 0;
+    cells_.clear();
+    cells_.shrink_to_fit();
+    checks_.clear();
+    checks_.shrink_to_fit();
+    dataRows_ = 0;
+}
+
+void Grid::appendText(std::string_view text) {
+    if (text_.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
+        throw Failure(kOutOfMemory, "Out of memory");
+    text_.append(text);
+}
+
+// A text no longer than the cell's present one takes its place; a longer one goes to the end of the pool,
+// which is packed again once more than half of it is unused.
+void Grid::setText(std::size_t index, std::string_view text) {
+    Cell& target = cells_[index];
+    if (text.size() <= target.length) {
+        text.copy(text_.data() + target.offset, text.size());
+        unusedText_ += target.length - text.size();
+        target.length = static_cast<std::uint32_t>(text.size());
+        return;
+    }
+    unusedText_ += target.length;
+    const std::size_t offset = text_.size();
+    appendText(text);
+    target = {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(text.size())};
+    if (unusedText_ > 4096 && unusedText_ > text_.size() / 2) compactText();
+}
+
+void Grid::compactText() {
+    std::string packed;
+    packed.reserve(text_.size() - unusedText_);
+    for (Cell& c : cells_) {
+        const std::size_t offset = packed.size();
+        packed.append(text_, c.offset, c.length);
+        c.offset = static_cast<std::uint32_t>(offset);
+    }
+    text_ = std::move(packed);
+    unusedText_ = 0;
 }
 
 std::string Grid::CellText(long row, long column) const {
     if (row == 0) return this->column(column).caption;
-    return cell(row, column).text;
+    return std::string(textAt(cellIndex(row, column)));
 }
 
 void Grid::SetCellText(long row, long column, const std::string& text) {
@@ -82,7 +140,7 @@ void Grid::SetCellText(long row, long column, const std::string& text) {
         checkColumn(column);
         columns_[static_cast<std::size_t>(column)].caption = text;
     } else {
-        cell(row, column).text = text;
+        setText(cellIndex(row, column), text);
     }
     changed();
 }
@@ -92,19 +150,19 @@ void Grid::SetCellValue(long row, long column, const Value& value, const Regiona
 }
 
 void Grid::SetCellChecked(long row, long column, const Value& value) {
-    Cell& target = cell(row, column);
+    CheckState& target = checks_[cellIndex(row, column)];
     if (const bool* flag = std::get_if<bool>(&value)) {
-        target.checked = *flag ? CheckState::Checked : CheckState::Unchecked;
+        target = *flag ? CheckState::Checked : CheckState::Unchecked;
     } else if (const std::int64_t* number = std::get_if<std::int64_t>(&value);
                number && *number >= -1 && *number <= 1) {
-        target.checked = *number == 0 ? CheckState::Unchecked : CheckState::Checked;
+        target = *number == 0 ? CheckState::Unchecked : CheckState::Checked;
     } else {
         throw Failure(kInvalidPropertyValue, "Invalid property value");
     }
     changed();
 }
 
-CheckState Grid::CellChecked(long row, long column) const { return cell(row, column).checked; }
+CheckState Grid::CellChecked(long row, long column) const { return checks_[cellIndex(row, column)]; }
 
 long Grid::ColumnIndexByKey(const std::string& key) const {
     for (std::size_t i = 0; i < columns_.size(); ++i)
@@ -132,15 +190,19 @@ void Grid::SetColumnHidden(long column, bool hidden) {
     changed();
 }
 
-void Grid::FitColumnWidths(long first, long last) {
+void Grid::FitColumnWidths(long first, long last, EventPacer* pacer) {
     checkColumn(first);
     checkColumn(last);
     if (!measured_) roughFit_ = {first, last};
     for (long c = first; c <= last; ++c) {
         auto& col = columns_[static_cast<std::size_t>(c)];
         int widest = measure_(col.caption);
-        for (const Row& row : rows_)
-            widest = std::max(widest, measure_(row[static_cast<std::size_t>(c)].text));
+        std::string text;
+        for (std::size_t index = static_cast<std::size_t>(c); index < cells_.size(); index += width()) {
+            text.assign(textAt(index));
+            widest = std::max(widest, measure_(text));
+            if (pacer) pacer->tick();
+        }
         col.widthTwips = widest + kCellPaddingTwips;
     }
     changed();
@@ -158,19 +220,26 @@ void Grid::setTextMeasure(std::function<int(const std::string&)> measure) {
     }
 }
 
-void Grid::SetBoundRecordset(const Recordset& recordset, const RegionalSettings& regional) {
+void Grid::SetBoundRecordset(const Recordset& recordset, const RegionalSettings& regional,
+                             EventPacer* pacer) {
     const std::size_t fields = recordset.FieldCount();
     const auto records = static_cast<std::size_t>(recordset.RecordCount());
     std::vector<GridColumn> columns(fields + 1);
     for (std::size_t f = 0; f < fields; ++f) columns[f + 1].caption = recordset.FieldName(f);
-    std::vector<Row> rows(records, Row(fields + 1));
-    for (std::size_t r = 0; r < records; ++r)
-        for (std::size_t f = 0; f < fields; ++f) {
-            const Value& value = recordset.ValueAt(r, f);
-            if (!isNull(value)) rows[r][f + 1].text = textOf(value, regional);
-        }
+    clearRows();
     columns_ = std::move(columns);
-    rows_ = std::move(rows);
+    cells_.resize(records * width());
+    checks_.resize(cells_.size(), CheckState::None);
+    dataRows_ = records;
+    for (std::size_t r = 0; r < records; ++r) {
+        for (std::size_t f = 0; f < fields; ++f) {
+            const std::string text = recordset.TextAt(r, f, regional);
+            Cell& target = cells_[r * width() + f + 1];
+            target = {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size())};
+            appendText(text);
+        }
+        if (pacer) pacer->tick();
+    }
     currentRow_ = records > 0 ? 1 : 0;
     changed();
 }

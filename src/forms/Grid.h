@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,7 @@
 
 namespace pellucid {
 
+class EventPacer;
 class Recordset;
 class RegionalSettings;
 
@@ -28,7 +31,7 @@ struct GridColumn {
 };
 
 // A cell's check box: none, or checked or not.
-enum class CheckState { None, Unchecked, Checked };
+enum class CheckState : unsigned char { None, Unchecked, Checked };
 
 // Told when the grid changes, so that a view can repaint; nothing is told while painting is held.
 class GridObserver {
@@ -38,6 +41,9 @@ class GridObserver {
     virtual void gridChanged() = 0;
     // Only the current row moved.
     virtual void currentRowChanged() = 0;
+    // Painting was held (true) or resumed (false): while it is held the view does not paint the list, which
+    // may be half rebuilt, even when the window around it repaints.
+    virtual void paintingHeld(bool) {}
 };
 
 // A table with a fixed caption row (row 0) and data rows from 1 on; columns are found by key. The program's
@@ -49,7 +55,7 @@ class Grid {
     // Back to a design's columns with no data rows; the view and its measure stay.
     void resetDesign(std::vector<GridColumn> design);
 
-    long RowCount() const { return static_cast<long>(rows_.size()) + 1; }
+    long RowCount() const { return static_cast<long>(dataRows_) + 1; }
     void SetRowCount(long count);
 
     long CurrentRow() const { return currentRow_; }
@@ -80,31 +86,46 @@ class Grid {
     void SetColumnHidden(long column, bool hidden);
     const GridColumn& column(long column) const;
 
-    // Sizes the columns first to last to their contents, caption included.
-    void FitColumnWidths(long first, long last);
+    // Sizes the columns first to last to their contents, caption included. A pacer lets window events run
+    // while a long list is measured.
+    void FitColumnWidths(long first, long last, EventPacer* pacer = nullptr);
     // How wide a text is drawn, in twips; the view sets the real font's measure.
     void setTextMeasure(std::function<int(const std::string&)> measure);
 
     // Shows a query result: one row per record, one column per field from column 1 on, captions the field
-    // names; column 0 stays empty.
-    void SetBoundRecordset(const Recordset& recordset, const RegionalSettings& regional);
+    // names; column 0 stays empty. A pacer lets window events run while a long result is taken in.
+    void SetBoundRecordset(const Recordset& recordset, const RegionalSettings& regional,
+                           EventPacer* pacer = nullptr);
 
     void setObserver(GridObserver* observer) { observer_ = observer; }
 
   private:
+    // A data cell's text: where it lies in the text pool.
     struct Cell {
-        std::string text;
-        CheckState checked = CheckState::None;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
     };
-    using Row = std::vector<Cell>;
 
-    Cell& cell(long row, long column);
-    const Cell& cell(long row, long column) const;
+    std::size_t cellIndex(long row, long column) const;
+    std::string_view textAt(std::size_t index) const {
+        return {text_.data() + cells_[index].offset, cells_[index].length};
+    }
+    void setText(std::size_t index, std::string_view text);
+    void appendText(std::string_view text);
+    void compactText();
+    void clearRows();
+    std::size_t width() const { return columns_.size(); }
     void checkColumn(long column) const;
     void changed();
 
     std::vector<GridColumn> columns_;
-    std::vector<Row> rows_;  // data rows; row 0 is the captions in columns_
+    // The data rows (row 0 is the captions in columns_), row after row, each cell's text in one pool: a list
+    // of 100,000 rows holds little more than its text.
+    std::string text_;
+    std::size_t unusedText_ = 0;  // bytes of the pool that no cell uses any more
+    std::vector<Cell> cells_;
+    std::vector<CheckState> checks_;  // a cell's check box, by the same index
+    std::size_t dataRows_ = 0;
     long currentRow_ = 0;
     int redraw_ = 2;
     bool pendingChange_ = false;

@@ -105,6 +105,7 @@ void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& st
         // Each pass deletes a row or ends the walk, and so does a result whose end cannot be told.
         while (!handler.test([&] { return rows.Eof(); })) {
             std::string name;
+            std::optional<std::filesystem::path> toRemove;
             handler.step([&] { name = storedNameOf(rows, program); });
             if (folder.empty()) {
                 if (!name.empty() && !toldNoFolder)
@@ -116,14 +117,16 @@ void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& st
                     steps.failed = true;
                     break;
                 }
-                if (handler.test([&] { return messageFileExists(*path); })) {
-                    file = utf8Of(*path);
-                    handler.step([&] { WriteLog(program, "        Removing WAV file: " + file, false); });
-                    handler.step([&] { ReopenLogFile(program); });
-                    notRemoved.step([&] { deleteFileForced(*path); });
-                }
+                if (handler.test([&] { return messageFileExists(*path); })) toRemove = path;
             }
+            // The row goes before its file: a row that stays never names a file that is gone.
             if (!handler.step([&] { rows.Delete(); })) break;
+            if (toRemove) {
+                file = utf8Of(*toRemove);
+                handler.step([&] { WriteLog(program, "        Removing WAV file: " + file, false); });
+                handler.step([&] { ReopenLogFile(program); });
+                notRemoved.step([&] { deleteFileForced(*toRemove); });
+            }
             handler.step([&] {
                 if (rows.RecordCount() > 0) rows.MoveFirst();
             });

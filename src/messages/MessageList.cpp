@@ -3,6 +3,7 @@
 #include "core/FailureHandler.h"
 #include "core/Person.h"
 #include "platform/Database.h"
+#include "platform/EventPacer.h"
 #include "program/Family.h"
 #include "program/Program.h"
 
@@ -44,7 +45,12 @@ void RefreshMessageList(Program& program, Grid& grid) {
     handler.step([&] { grid.SetRedraw(0); });
     handler.step([&] { grid.SetRowCount(1); });
 
+    // The window is served while the list is read: between messages, between blocks of rows, and while the
+    // server works on a statement. It repaints (the list itself stays held) and takes clicks, which the
+    // command gate ignores while this command runs.
+    EventPacer pacer(person);
     Recordset messages;
+    messages.letEventsRunWith(&pacer, Recordset::Aside::OnceOneWasSlow);
     handler.step([&] { log("Querying vw_BroadcastMessage"); });
     handler.step([&] {
         messages.Open("SELECT * FROM vw_BroadcastMessage", program.gConnectionString, CursorType::Keyset,
@@ -63,6 +69,7 @@ void RefreshMessageList(Program& program, Grid& grid) {
             log(line);
         });
         Recordset lookup;
+        lookup.letEventsRunWith(&pacer, Recordset::Aside::OnceOneWasSlow);
         handler.step([&] { messages.MoveFirst(); });
         // A result that cannot be walked ends the walk: the end test is asked once per row.
         while (!handler.test([&] { return messages.Eof(); })) {
@@ -78,8 +85,10 @@ void RefreshMessageList(Program& program, Grid& grid) {
                 grid.SetCellValue(row, column("Created"), messages.Field(n.messageCreated),
                                   program.os.regional);
             });
-            for (auto [key, field] :
+            for (const auto& date :
                  {std::pair{"StartDate", n.messageStart}, std::pair{"EndDate", n.messageEnd}}) {
+                const char* key = date.first;  // plain names: clang before 16 captures no structured binding
+                const auto& field = date.second;
                 if (handler.test([&] { return isNull(messages.Field(field)); })) {
                     handler.step([&] { grid.SetCellText(row, column(key), ""); });
                 } else {
@@ -124,6 +133,7 @@ void RefreshMessageList(Program& program, Grid& grid) {
                 [&] { grid.SetCellText(row, column("Pending"), std::to_string(lookup.RecordCount())); });
             handler.step([&] { lookup.Close(); });
 
+            handler.step([&] { pacer.now(); });
             handler.step([&] { messages.MoveNext(); });
         }
         handler.step([&] { grid.FitColumnWidths(0, 4); });

@@ -1,10 +1,18 @@
 #include "platform/Database.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "core/Failure.h"
 #include "core/Text.h"
+#include "platform/EventPacer.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/ResultReader.h"
 #include "platform/odbc/StatementTable.h"
@@ -177,6 +185,79 @@ DeleteTarget resolveTarget(const odbc::Connection& connection, const odbc::Table
     return target;
 }
 
+// One thread, kept for the life of the process, on which statements run while the window's thread lets its
+// events run: a thread of its own per statement would cost more than a short statement (and a fresh heap
+// arena for every result the driver reads).
+class StatementThread {
+  public:
+    static StatementThread& instance() {
+        // Never destroyed: the thread waits for work until the process ends.
+        static StatementThread* const thread = new StatementThread;
+        return *thread;
+    }
+
+    // Runs `work` on the thread; until it is done the caller's `meanwhile` runs every `interval`.
+    void run(const std::function<void()>& work, const std::function<void()>& meanwhile,
+             std::chrono::milliseconds interval) {
+        // A statement asked for while the thread serves another (one that a command the gate lets through
+        // runs while the window's events run) runs where it was asked.
+        if (busy_.exchange(true)) return work();
+        struct Free {
+            std::atomic<bool>& busy;
+            ~Free() { busy = false; }
+        } free{busy_};
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_ = &work;
+        failure_ = nullptr;
+        done_ = false;
+        wake_.notify_one();
+        // The work uses the caller's objects: whatever happens meanwhile, the caller waits for its end.
+        std::exception_ptr interrupted;
+        while (!finished_.wait_for(lock, interval, [this] { return done_; })) {
+            lock.unlock();
+            try {
+                meanwhile();
+            } catch (...) {
+                if (!interrupted) interrupted = std::current_exception();
+            }
+            lock.lock();
+        }
+        if (failure_) std::rethrow_exception(failure_);
+        if (interrupted) std::rethrow_exception(interrupted);
+    }
+
+  private:
+    StatementThread() {
+        std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            for (;;) {
+                wake_.wait(lock, [this] { return work_ != nullptr; });
+                const std::function<void()>* work = work_;
+                work_ = nullptr;
+                lock.unlock();
+                std::exception_ptr failure;
+                try {
+                    (*work)();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                lock.lock();
+                failure_ = failure;
+                done_ = true;
+                finished_.notify_one();
+            }
+        }).detach();
+    }
+
+    std::atomic<bool> busy_{false};  // serving a statement
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    const std::function<void()>* work_ = nullptr;
+    std::exception_ptr failure_;
+    bool done_ = true;
+};
+
 }  // namespace
 
 struct Recordset::Impl {
@@ -187,6 +268,8 @@ struct Recordset::Impl {
     std::string statement;
     std::string connectionString;
     std::optional<DeleteTarget> target;
+    EventPacer* pacer = nullptr;
+    bool aside = true;  // statements run on the statement thread
 
     void requireOpen() const {
         if (!open) closedFailure();
@@ -195,9 +278,19 @@ struct Recordset::Impl {
         requireOpen();
         if (position >= table.rows) noCurrentRecord();
     }
+    // Names asked for before, as they were written, with their columns: a walk asks for the same few names
+    // on every row.
+    mutable std::vector<std::pair<std::string, std::size_t>> asked;
+
     std::size_t columnOf(const std::string& name) const {
-        for (std::size_t c = 0; c < table.columns.size(); ++c)
-            if (equalsIgnoringCase(table.columns[c].name, name)) return c;
+        for (const auto& [text, column] : asked)
+            if (text == name) return column;
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            if (equalsIgnoringCase(table.columns[c].name, name)) {
+                asked.emplace_back(name, c);
+                return c;
+            }
+        }
         itemNotFound();
     }
     const Value& cell(std::size_t row, std::size_t column) const { return table.at(row, column); }
@@ -284,10 +377,26 @@ void Recordset::Open(const std::string& statement, const std::string& connection
         odbc::ParameterSet bound;
         for (std::size_t i = 0; i < parameters.size(); ++i)
             bound.bind(run, static_cast<SQLUSMALLINT>(i + 1), parameters[i]);
-        run.execute(statement);
-        return odbc::readResult(c, run, lock != LockType::ReadOnly);
+        if (!impl_->pacer) {
+            run.execute(statement);
+            return odbc::readResult(c, run, lock != LockType::ReadOnly);
+        }
+        EventPacer& pacer = *impl_->pacer;
+        if (impl_->aside) {
+            // The window's events run while the server works: the statement waits on a thread of its own.
+            StatementThread::instance().run([&] { run.execute(statement); }, [&] { pacer.now(); },
+                                            EventPacer::kInterval);
+        } else {
+            // A statement that kept the window waiting longer than this sends the following ones aside.
+            constexpr std::chrono::milliseconds kSlowStatement{50};
+            const auto start = std::chrono::steady_clock::now();
+            run.execute(statement);
+            if (std::chrono::steady_clock::now() - start > kSlowStatement) impl_->aside = true;
+        }
+        return odbc::readResult(c, run, lock != LockType::ReadOnly, [&] { pacer.tick(); });
     });
     impl_->table = std::move(table);
+    impl_->asked.clear();
     impl_->position = 0;
     impl_->lock = lock;
     impl_->statement = statement;
@@ -295,6 +404,11 @@ void Recordset::Open(const std::string& statement, const std::string& connection
     impl_->target.reset();
     // A statement that yields no result (a DELETE) leaves the recordset closed, ready to open the next one.
     impl_->open = !impl_->table.columns.empty();
+}
+
+void Recordset::letEventsRunWith(EventPacer* pacer, Aside aside) {
+    impl_->pacer = pacer;
+    impl_->aside = aside == Aside::Always;
 }
 
 bool Recordset::IsOpen() const { return impl_->open; }
@@ -320,6 +434,15 @@ void Recordset::MoveNext() {
     ++impl_->position;
 }
 
+std::string Recordset::FieldText(const std::string& name, const RegionalSettings& regional) const {
+    impl_->requireOpen();
+    const std::size_t column = impl_->columnOf(name);
+    impl_->requireCurrent();
+    Value value = impl_->table.copyAt(impl_->position, column);
+    if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
+    return textOf(value, regional);
+}
+
 const Value& Recordset::Field(const std::string& name) const {
     impl_->requireOpen();
     const std::size_t column = impl_->columnOf(name);
@@ -343,6 +466,7 @@ void Recordset::Close() {
     impl_->requireOpen();
     impl_->open = false;
     impl_->table = {};
+    impl_->asked.clear();
     impl_->target.reset();
 }
 
@@ -362,6 +486,15 @@ const Value& Recordset::ValueAt(std::size_t row, std::size_t column) const {
     if (column >= impl_->table.columns.size()) itemNotFound();
     if (row >= impl_->table.rows) noCurrentRecord();
     return impl_->cell(row, column);
+}
+
+std::string Recordset::TextAt(std::size_t row, std::size_t column, const RegionalSettings& regional) const {
+    impl_->requireOpen();
+    if (column >= impl_->table.columns.size()) itemNotFound();
+    if (row >= impl_->table.rows) noCurrentRecord();
+    Value value = impl_->table.copyAt(row, column);
+    if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
+    return isNull(value) ? std::string() : textOf(value, regional);
 }
 
 struct Command::Impl {

@@ -8,6 +8,9 @@
 
 namespace pellucid {
 
+class EventPacer;
+class RegionalSettings;
+
 // Cursor and lock types, by the numbers the program's statements are written with.
 enum class CursorType { ForwardOnly = 0, Keyset = 1 };
 enum class LockType { ReadOnly = 1, Pessimistic = 2 };
@@ -36,6 +39,13 @@ class Recordset {
     // recordset closed; one whose result has no rows leaves it open and empty.
     void Open(const std::string& statement, const std::string& connectionString, CursorType cursor,
               LockType lock, const std::vector<Value>& parameters = {});
+    // From now on Open lets the pacer's window events run while it works: between rows as it reads them, and
+    // while the server works on a statement, which then runs on a thread of its own. `Aside::Always` runs
+    // every statement there; `Aside::OnceOneWasSlow` first runs them on the caller's thread, as handing one
+    // over costs more than a short statement takes, and only after one kept the window waiting too long.
+    // Null: Open keeps the window's thread to itself, as it does by default.
+    enum class Aside { Always, OnceOneWasSlow };
+    void letEventsRunWith(EventPacer* pacer, Aside aside = Aside::Always);
     bool IsOpen() const;
     long RecordCount() const;
     bool Eof() const;
@@ -44,6 +54,9 @@ class Recordset {
     // The current row's value of a field, found by name without regard to case. Values that Field and
     // ValueAt return stay valid, and keep their row's value, until the result is closed or destroyed.
     const Value& Field(const std::string& name) const;
+    // The current row's value of a field as textOf writes it (Failure 94 for Null), without keeping the
+    // Value: for a walk that only shows the text.
+    std::string FieldText(const std::string& name, const RegionalSettings& regional) const;
     // Removes the current row from its table at once, and from the result; the following row becomes the
     // current one. The row is found by its table's primary key when the result holds it, else by all its
     // values (one of several identical rows goes). Needs a result opened with LockType::Pessimistic.
@@ -55,6 +68,9 @@ class Recordset {
     std::size_t FieldCount() const;
     const std::string& FieldName(std::size_t column) const;
     const Value& ValueAt(std::size_t row, std::size_t column) const;
+    // A cell's text as textOf writes it, empty for Null, without keeping its Value: for taking a whole result
+    // in once.
+    std::string TextAt(std::size_t row, std::size_t column, const RegionalSettings& regional) const;
 
   private:
     struct Impl;

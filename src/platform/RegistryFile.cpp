@@ -244,7 +244,7 @@ class RegistryFile::Parser {
             if (current_) current_->erase(toLowerAscii(name));
             return index;
         }
-        if (data.front() == '"') {
+        if (!data.empty() && data.front() == '"') {
             std::size_t end = 0;
             auto string = quoted(data, end);
             if (string && trimmed(data.substr(end)).empty()) value = Value{kRegSz, ansiBytes(*string + '\0')};

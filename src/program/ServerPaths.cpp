@@ -1,5 +1,7 @@
 #include "program/ServerPaths.h"
 
+#include <algorithm>
+
 #include "core/FailureHandler.h"
 #include "core/Files.h"
 #include "core/Person.h"
@@ -14,9 +16,13 @@ namespace {
 const char* const kNoVersion =
     "You need to load the verson information before calling any of the path fetch routines.";
 
+// A path read as text ends at its first zero, as the system's own strings do: a value of another type read
+// as text (a number's bytes, say) gives no path that runs on past it.
 std::string readString(const Program& program, const char* key, const char* name) {
-    return std::get<std::string>(ReadRegistryValue(program.os.registry, RegistryRoot::LocalMachine, key, name,
-                                                   registry_type::kString, std::string()));
+    std::string text = std::get<std::string>(ReadRegistryValue(
+        program.os.registry, RegistryRoot::LocalMachine, key, name, registry_type::kString, std::string()));
+    text.resize(std::min(text.size(), text.find('\0')));
+    return text;
 }
 }  // namespace
 

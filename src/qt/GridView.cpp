@@ -94,6 +94,8 @@ void GridModel::gridChanged() {
 
 void GridModel::currentRowChanged() { emit currentRowMoved(); }
 
+void GridModel::paintingHeld(bool held) { emit paintingHeldChanged(held); }
+
 GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent), grid_(grid), model_(grid, this) {
     setModel(&model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -114,6 +116,9 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent), grid_(grid
         showCurrentRow();
     });
     connect(&model_, &GridModel::currentRowMoved, this, [this] { showCurrentRow(); });
+    // While the list is rebuilt its rows are not painted; the window around it still is.
+    connect(&model_, &GridModel::paintingHeldChanged, this,
+            [this](bool held) { viewport()->setUpdatesEnabled(!held); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (syncing_) return;

@@ -23,9 +23,11 @@ class GridModel : public QAbstractTableModel, public GridObserver {
 
     void gridChanged() override;
     void currentRowChanged() override;
+    void paintingHeld(bool held) override;
 
   signals:
     void currentRowMoved();
+    void paintingHeldChanged(bool held);
 
   private:
     Grid& grid_;

@@ -1,10 +1,12 @@
 #include "views/ReviewRecipientsForm.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/FailureHandler.h"
 #include "core/Person.h"
 #include "platform/Database.h"
+#include "platform/EventPacer.h"
 #include "program/Program.h"
 
 namespace pellucid {
@@ -88,8 +90,13 @@ void ReviewRecipientsForm::fillRecipients(const char* procedure, const char* sta
         return;
     }
     handler.step([&] { grid.SetRedraw(0); });
+    // A message may have a great many recipients: the window is served while the server works and while
+    // the rows are read and filled in, under the wait pointer.
+    handler.step([&] { person.setWaitPointer(true); });
+    EventPacer pacer(person);
 
     Recordset recipients;
+    recipients.letEventsRunWith(&pacer);
     // A result that cannot be read is reported once and ends the fill; the rows filled so far stay.
     [&] {
         if (!handler.step([&] {
@@ -101,6 +108,15 @@ void ReviewRecipientsForm::fillRecipients(const char* procedure, const char* sta
         if (!handler.step([&] { any = recipients.RecordCount() > 0; }) || !any) return;
         if (!handler.step([&] { recipients.MoveFirst(); })) return;
         const RegionalSettings& regional = program_.os.regional;
+        // The grid's columns, found once for every row.
+        long textColumns[std::size(kTextCells)] = {};
+        long heardColumn = 0;
+        if (!handler.step([&] {
+                for (std::size_t c = 0; c < std::size(kTextCells); ++c)
+                    textColumns[c] = grid.ColumnIndexByKey(kTextCells[c].first);
+                heardColumn = grid.ColumnIndexByKey("Listened");
+            }))
+            return;
         for (;;) {
             bool atEnd = true;
             if (!handler.step([&] { atEnd = recipients.Eof(); }) || atEnd) return;
@@ -108,21 +124,22 @@ void ReviewRecipientsForm::fillRecipients(const char* procedure, const char* sta
             long row = 0;
             handler.step([&] { grid.AddRow(""); });
             handler.step([&] { row = grid.RowCount() - 1; });
-            for (const auto& [key, field] : kTextCells)
+            for (std::size_t c = 0; c < std::size(kTextCells); ++c)
                 handler.step([&] {
-                    grid.SetCellValue(row, grid.ColumnIndexByKey(key), recipients.Field(field), regional);
+                    grid.SetCellText(row, textColumns[c],
+                                     recipients.FieldText(kTextCells[c].second, regional));
                 });
-            handler.step([&] {
-                grid.SetCellChecked(row, grid.ColumnIndexByKey("Listened"), recipients.Field(heardField));
-            });
+            handler.step([&] { grid.SetCellChecked(row, heardColumn, recipients.Field(heardField)); });
             if (!handler.step([&] { recipients.MoveNext(); })) return;
+            pacer.tick();
         }
     }();
 
     auto finalSteps = FailureHandler::silent();
     finalSteps.step([&] { recipients.Close(); });
-    finalSteps.step([&] { grid.FitColumnWidths(0, 4); });
+    finalSteps.step([&] { grid.FitColumnWidths(0, 4, &pacer); });
     finalSteps.step([&] { grid.SetRedraw(2); });
+    finalSteps.step([&] { person.setWaitPointer(false); });
 }
 
 void ReviewRecipientsForm::Form_Resize(const TwipsSize& outer, bool minimized) {

@@ -2,6 +2,7 @@
 
 #include "core/FailureHandler.h"
 #include "core/Person.h"
+#include "platform/EventPacer.h"
 #include "program/Family.h"
 #include "program/Program.h"
 
@@ -111,13 +112,20 @@ void SubscriberSearchForm::cmdSearch_Click() {
     steps.step([&] { who.setWaitPointer(true); });
     steps.step([&] { myGrid.SetRowCount(1); });
     steps.step([&] { myGrid.SetRedraw(0); });
+    // The window is served while the server searches and while the rows are read and shown.
+    EventPacer pacer(who);
     steps.step([&] {
         // The text the person typed goes in as a parameter: it is searched for, never run.
         const std::string pattern = searchPattern(txtSearchString.text);
+        results_.letEventsRunWith(&pacer);
+        struct Unpace {
+            Recordset& results;
+            ~Unpace() { results.letEventsRunWith(nullptr); }
+        } unpace{results_};
         results_.Open(subscriberQuery(program_.gServerVersion.bIsQRM, searchColumn()),
                       program_.gConnectionString, CursorType::ForwardOnly, LockType::ReadOnly, {pattern});
     });
-    steps.step([&] { myGrid.SetBoundRecordset(results_, program_.os.regional); });
+    steps.step([&] { myGrid.SetBoundRecordset(results_, program_.os.regional, &pacer); });
     steps.step([&] { who.letEventsRun(); });
     for (long column = 1; column <= 5; ++column)
         steps.step([&] { myGrid.SetCellText(0, column, kShown[column - 1].caption); });
@@ -125,7 +133,7 @@ void SubscriberSearchForm::cmdSearch_Click() {
     steps.step([&] { myGrid.SetColumnHidden(kIdColumn, true); });
     steps.step([&] { myGrid.SetColumnKey(2, "DisplayName"); });
     steps.step([&] { myGrid.SetColumnKey(kIdColumn, "ObjectID"); });
-    steps.step([&] { myGrid.FitColumnWidths(1, 5); });
+    steps.step([&] { myGrid.FitColumnWidths(1, 5, &pacer); });
     steps.step([&] { myGrid.SetCurrentRow(0); });
     steps.step([&] { myGrid.SetRedraw(2); });
     steps.step([&] { who.setWaitPointer(false); });

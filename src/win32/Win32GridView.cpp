@@ -90,6 +90,13 @@ void Win32GridView::gridChanged() {
 
 void Win32GridView::currentRowChanged() { showCurrentRow(); }
 
+// While the list is rebuilt its rows are not painted; the window around it still is.
+void Win32GridView::paintingHeld(bool held) {
+    if (!list_) return;
+    SendMessageW(list_, WM_SETREDRAW, held ? FALSE : TRUE, 0);
+    if (!held) InvalidateRect(list_, nullptr, TRUE);
+}
+
 void Win32GridView::applyColumns() {
     if (!list_) return;
     const int wanted = static_cast<int>(grid_.ColumnCount());

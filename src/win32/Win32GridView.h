@@ -37,6 +37,7 @@ class Win32GridView final : public GridObserver {
 
     void gridChanged() override;
     void currentRowChanged() override;
+    void paintingHeld(bool held) override;
 
   private:
     static LRESULT CALLBACK listProcedure(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);

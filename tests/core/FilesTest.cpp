@@ -24,7 +24,10 @@ TEST(FileInsideFolder, ANameStaysInsideTheFolderOrIsRefused) {
     for (const auto& made : {folder / "2024", outside}) std::filesystem::create_directories(made);
     std::ofstream(outside / "x.wav") << "RIFF";
     const bool links = linkFolder(outside, folder / "away") && linkFolder(folder / "2024", folder / "year");
-    if (links) std::filesystem::create_symlink(outside / "x.wav", folder / "away.wav");
+    if (links) {
+        std::filesystem::create_symlink(outside / "x.wav", folder / "away.wav");
+        std::filesystem::create_symlink(outside / "new.wav", folder / "gone.wav");  // leads to nothing yet
+    }
 
     struct Case {
         std::string name;
@@ -62,6 +65,7 @@ TEST(FileInsideFolder, ANameStaysInsideTheFolderOrIsRefused) {
         {"away\\x.wav", {}, true},
         {"away/new.wav", {}, true},
         {"away.wav", {}, true},
+        {"gone.wav", {}, true},  // writing through it would make the file outside
     };
     for (const Case& c : cases) {
         if (c.needsLinks && !links) continue;

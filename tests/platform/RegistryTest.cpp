@@ -206,11 +206,12 @@ TEST(RegistryFile, AcceptsAbbreviatedRootAndUtf8VersionFiveAndSkipsOtherRoots) {
 TEST(RegistryFile, ReportsWhatItDoesNotUnderstandAndKeepsTheRest) {
     const RegistryFile registry = RegistryFile::parse(
         "REGEDIT4\r\n\"Orphan\"=\"1\"\r\n[HKEY_LOCAL_MACHINE\\Software\\A]\r\n\"Good\"=\"1\"\r\n"
-        "\"Bad\"=dword:123456789\r\n\"Open=\"x\"\r\n[HKEY_NOWHERE\\X]\r\nstray text\r\n");
-    EXPECT_EQ(registry.problems(),
-              (std::vector<std::string>{"line 2: value before the first key",
-                                        "line 5: value data not understood", "line 6: value without '='",
-                                        "line 7: unknown root key", "line 8: neither a key nor a value"}));
+        "\"Bad\"=dword:123456789\r\n\"Open=\"x\"\r\n[HKEY_NOWHERE\\X]\r\nstray text\r\n\"Empty\"= \r\n");
+    EXPECT_EQ(
+        registry.problems(),
+        (std::vector<std::string>{"line 2: value before the first key", "line 5: value data not understood",
+                                  "line 6: value without '='", "line 7: unknown root key",
+                                  "line 8: neither a key nor a value", "line 9: value data not understood"}));
     EXPECT_EQ(ReadRegistryValue(registry, RegistryRoot::LocalMachine, "Software\\A", "Good", 1, ""s),
               RegistryValue{"1"s});
 

@@ -107,7 +107,8 @@ struct Buffer {
     std::unique_ptr<SQLLEN[]> indicators;
 };
 
-void readBlocks(const Statement& statement, Table& table, std::size_t textChars, std::size_t rowsPerFetch) {
+void readBlocks(const Statement& statement, Table& table, std::size_t textChars, std::size_t rowsPerFetch,
+                const std::function<void()>& eachRow) {
     const std::size_t columnCount = table.columns.size();
     std::vector<Buffer> buffers(columnCount);
     SQLULEN fetched = 0;
@@ -133,6 +134,7 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
         if (rc == SQL_NO_DATA) break;
         statement.check(rc);
         for (std::size_t r = 0; r < fetched; ++r) {
+            if (eachRow) eachRow();
             for (std::size_t c = 0; c < columnCount; ++c) {
                 const Buffer& buffer = buffers[c];
                 const SQLLEN indicator = buffer.indicators[r];
@@ -158,13 +160,14 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
     SQLSetStmtAttrW(statement.handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0);
 }
 
-void readRows(const Statement& statement, Table& table) {
+void readRows(const Statement& statement, Table& table, const std::function<void()>& eachRow) {
     const std::size_t columnCount = table.columns.size();
     std::vector<SQLWCHAR> text;
     for (;;) {
         const SQLRETURN rc = SQLFetch(statement.handle());
         if (rc == SQL_NO_DATA) break;
         statement.check(rc);
+        if (eachRow) eachRow();
         for (std::size_t c = 0; c < columnCount; ++c) {
             const Kind kind = table.columns[c].kind;
             const auto number = static_cast<SQLUSMALLINT>(c + 1);
@@ -288,6 +291,13 @@ const Value& Table::at(std::size_t row, std::size_t column) const {
     return values_[slot - 1];
 }
 
+Value Table::copyAt(std::size_t row, std::size_t column) const {
+    const std::size_t index = row * columns.size() + column;
+    if (index < read_.size() && read_[index] != 0) return values_[read_[index] - 1];
+    const Cell& raw = cell(index);
+    return valueOf(columns[column].kind, raw.data, raw.length);
+}
+
 void Table::eraseRow(std::size_t row) {
     const std::size_t width = columns.size();
     const std::size_t first = row * width;
@@ -300,7 +310,8 @@ void Table::eraseRow(std::size_t row) {
     --rows;
 }
 
-Table readResult(const Connection& connection, const Statement& statement, bool withBaseNames) {
+Table readResult(const Connection& connection, const Statement& statement, bool withBaseNames,
+                 const std::function<void()>& eachRow) {
     Table table;
     SQLSMALLINT count = 0;
     for (;;) {
@@ -330,9 +341,9 @@ Table readResult(const Connection& connection, const Statement& statement, bool 
             return column.kind != Kind::Text || (chars > 0 && chars <= kMaxBoundTextChars);
         });
     if (fitsInBlocks)
-        readBlocks(statement, table, textChars, rowsPerFetch);
+        readBlocks(statement, table, textChars, rowsPerFetch, eachRow);
     else
-        readRows(statement, table);
+        readRows(statement, table, eachRow);
     statement.drainResults();
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ class Table {
     std::size_t rows = 0;
 
     const Value& at(std::size_t row, std::size_t column) const;
+    // The cell's value made afresh and not kept: for reading a whole result once.
+    Value copyAt(std::size_t row, std::size_t column) const;
     void eraseRow(std::size_t row);
 
     // For readers, in row order, each row's cells in column order.
@@ -86,7 +89,8 @@ class Table {
 // Reads the statement's first result that has columns, whole, and moves past any further results. A statement
 // without a result (a DELETE) gives a table without columns or rows. `withBaseNames` also asks the driver
 // which table and column each result column comes from; that costs psqlODBC a catalog query, so only
-// results that may be changed ask.
-Table readResult(const Connection& connection, const Statement& statement, bool withBaseNames);
+// results that may be changed ask. `eachRow`, when given, is called once for every row read.
+Table readResult(const Connection& connection, const Statement& statement, bool withBaseNames,
+                 const std::function<void()>& eachRow = {});
 
 }  // namespace pellucid::odbc

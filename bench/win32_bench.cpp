@@ -1,0 +1,208 @@
+// The benchmark of the Win32 front end, run under Wine (scripts/wine-test.sh) with a stand-in's environment:
+// the message list's refill, the subscriber search and the recipient review with the Win32 list view
+// attached, each beside the raw ODBC fetch of the same statements (for information), and the longest time the
+// window's message loop went unserved during each, measured by a timer that records its own lateness.
+//
+//   pellucid_bench_win32.exe large|huge|small
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BenchProgram.h"
+#include "Workloads.h"
+#include "messages/MessageList.h"
+#include "views/ReviewRecipientsForm.h"
+#include "views/SubscriberSearchForm.h"
+#include "win32/Win32GridView.h"
+#include "win32/Win32MessageLoop.h"
+
+namespace {
+
+using bench::median;
+using bench::millisecondsOf;
+
+constexpr UINT_PTR kTimer = 1;
+constexpr UINT kTickMs = 5;
+
+// The longest time between two ticks of the window's timer (or between start or stop and the nearest one).
+struct Lateness {
+    bool running = false;
+    double longest = 0;
+    bench::Clock::time_point last;
+    void mark() {
+        longest = std::max(longest, bench::millisecondsSince(last));
+        last = bench::Clock::now();
+    }
+};
+Lateness lateness;
+
+pellucid::Win32GridView* shownView = nullptr;
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER && wParam == kTimer) {
+        if (lateness.running) lateness.mark();
+        return 0;
+    }
+    if (message == WM_NOTIFY && shownView) {
+        LRESULT result = 0;
+        if (shownView->notify(*reinterpret_cast<const NMHDR*>(lParam), result)) return result;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A shown top-level window holding one list view on a grid, as the program's windows show their lists.
+struct GridWindow {
+    explicit GridWindow(pellucid::Grid& grid) {
+        static const ATOM registered = [] {
+            WNDCLASSW c{};
+            c.lpfnWndProc = windowProcedure;
+            c.hInstance = GetModuleHandleW(nullptr);
+            c.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+            c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+            c.lpszClassName = L"PellucidBenchWindow";
+            return RegisterClassW(&c);
+        }();
+        (void)registered;
+        window = CreateWindowExW(0, L"PellucidBenchWindow", L"Benchmark", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, 900, 600, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        view = std::make_unique<pellucid::Win32GridView>(grid, window, 100);
+        SetWindowPos(view->handle(), nullptr, 0, 0, 880, 550, SWP_NOZORDER);
+        shownView = view.get();
+        SetTimer(window, kTimer, kTickMs, nullptr);
+        pellucid::runPendingMessages();
+    }
+    ~GridWindow() {
+        KillTimer(window, kTimer);
+        shownView = nullptr;
+        view.reset();
+        DestroyWindow(window);
+    }
+    HWND window = nullptr;
+    std::unique_ptr<pellucid::Win32GridView> view;
+};
+
+void startGap() {
+    lateness.longest = 0;
+    lateness.last = bench::Clock::now();
+    lateness.running = true;
+}
+double stopGap() {
+    lateness.mark();
+    lateness.running = false;
+    return lateness.longest;
+}
+
+struct Runner {
+    bench::BenchProgram& b;
+    bench::RawOdbc& raw;
+    int repeats;
+    bool quorum = bench::onQuorum();
+
+    void refill() {
+        pellucid::Grid grid(pellucid::messageListColumns());
+        GridWindow window(grid);
+        std::vector<double> times, bounds, gaps;
+        bench::rawRefill(raw, quorum);
+        pellucid::RefreshMessageList(b.program, grid);
+        for (int i = 0; i < repeats; ++i) {
+            bounds.push_back(millisecondsOf([&] { bench::rawRefill(raw, quorum); }));
+            times.push_back(millisecondsOf([&] {
+                startGap();
+                pellucid::RefreshMessageList(b.program, grid);
+                pellucid::runPendingMessages();
+                gaps.push_back(stopGap());
+            }));
+        }
+        bench::printRow("8", "Wine: refill, " + std::to_string(grid.RowCount() - 1) + " messages, list view",
+                        median(times), "ms", "raw ODBC loop, same statements (Wine)", median(bounds),
+                        "information", false, 0);
+        bench::printRow("7", "longest unserved gap, refill (Win32, Wine)", median(gaps), "ms", "", 0,
+                        "<= 100 ms", false, 100);
+    }
+
+    void search() {
+        pellucid::SubscriberSearchForm form(b.program);
+        form.load();
+        GridWindow window(form.myGrid);
+        std::vector<double> times, bounds, gaps;
+        raw.run(bench::searchStatement(quorum), {"%"});
+        form.cmdSearch_Click();
+        for (int i = 0; i < repeats; ++i) {
+            bounds.push_back(millisecondsOf([&] { raw.run(bench::searchStatement(quorum), {"%"}); }));
+            times.push_back(millisecondsOf([&] {
+                startGap();
+                form.cmdSearch_Click();
+                pellucid::runPendingMessages();
+                gaps.push_back(stopGap());
+            }));
+        }
+        bench::printRow(
+            "8",
+            "Wine: search \"*\", " + std::to_string(form.myGrid.RowCount() - 1) + " subscribers, list view",
+            median(times), "ms", "raw ODBC fetch, same statement (Wine)", median(bounds), "information",
+            false, 0);
+        bench::printRow("7", "longest unserved gap, search (Win32, Wine)", median(gaps), "ms", "", 0,
+                        "<= 100 ms", false, 100);
+    }
+
+    void review(const std::string& message) {
+        pellucid::ReviewRecipientsForm form(b.program);
+        form.strBroadcastMessageObjectID = message;
+        GridWindow window(form.gridRecipients);
+        std::vector<double> times, bounds, gaps;
+        raw.run(bench::reviewStatement(quorum), {message});
+        form.load();
+        for (int i = 0; i < repeats; ++i) {
+            bounds.push_back(millisecondsOf([&] { raw.run(bench::reviewStatement(quorum), {message}); }));
+            times.push_back(millisecondsOf([&] {
+                startGap();
+                form.Unload();
+                form.load();
+                pellucid::runPendingMessages();
+                gaps.push_back(stopGap());
+            }));
+        }
+        const std::string rows = std::to_string(form.gridRecipients.RowCount() - 1);
+        bench::printRow("8", "Wine: review, " + rows + " recipients, list view", median(times), "ms",
+                        "raw ODBC fetch, same statement (Wine)", median(bounds), "information", false, 0);
+        bench::printRow("7", "longest unserved gap, review " + rows + " (Win32, Wine)", median(gaps), "ms",
+                        "", 0, "<= 100 ms", false, 100);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "large";
+    if (mode != "large" && mode != "huge" && mode != "small") {
+        std::fprintf(stderr, "usage: pellucid_bench_win32 large|huge|small\n");
+        return 2;
+    }
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
+    try {
+        bench::BenchProgram b(std::filesystem::temp_directory_path() / "pellucid-bench");
+        b.person.eventsRun = [] { pellucid::runPendingMessages(); };
+        bench::RawOdbc raw;
+        Runner runner{b, raw, bench::repeatsFromEnvironment(mode == "small" ? 1 : 5)};
+        const std::string message = bench::earliestMessage(raw, runner.quorum);
+        if (mode != "huge") {
+            runner.refill();
+            runner.review(message);
+        }
+        if (mode != "large") {
+            runner.search();
+            if (mode == "huge") runner.review(message);
+        }
+    } catch (const pellucid::Failure& failure) {
+        std::fprintf(stderr, "Error %ld (%s)\n", failure.number(), failure.description().c_str());
+        return 1;
+    }
+    return 0;
+}

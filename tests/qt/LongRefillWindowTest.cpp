@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+
+#include "messages/MessageCommands.h"
+#include "qt/FormWindow.h"
+#include "qt/GridView.h"
+
+namespace pellucid {
+namespace {
+
+// Counts the paint events of the whole program while `counting` is set, and apart those of a list's widget
+// while its grid holds painting.
+class PaintCounter : public QObject {
+  public:
+    PaintCounter(QWidget* list, const Grid& grid) : list_(list), grid_(grid) {
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~PaintCounter() override { QApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* target, QEvent* event) override {
+        if (counting && event->type() == QEvent::Paint) {
+            ++paints;
+            if (target == list_ && !grid_.isPainting()) ++listPaints;
+        }
+        return false;
+    }
+    bool counting = false;
+    int paints = 0;
+    int listPaints = 0;
+
+  private:
+    QWidget* list_;
+    const Grid& grid_;
+};
+
+// The main window while its list is refilled from a server with many messages: the refill lets the window's
+// events run (the test's person hands them to Qt), so the window repaints and takes clicks meanwhile.
+class LongRefillWindow : public testing::MessageCommands<testing::OnStandIn> {
+  protected:
+    void SetUp() override {
+        MessageCommands::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        // 300 messages to 40 subscribers: a refill of a few hundred statements. The next test puts the small
+        // profile back.
+        testing::runOnStandIn("SELECT standin_generate(40, 300, 0.5)");
+        window.show();
+        window.resize(900, 500);
+        QApplication::processEvents();
+        t.person.duringEvents = [] { QApplication::processEvents(); };
+    }
+
+    QAction* refresh() { return window.findChild<QAction*>("mnuRefresh"); }
+    QPushButton* exitButton() { return window.findChild<QPushButton*>("cmdExit"); }
+    GridView* gridView() { return window.findChild<GridView*>("gridMessages"); }
+    long refillsLogged() {
+        long count = 0;
+        for (const std::string& line : t.logLines()) count += line == "Entering RefreshMessageList";
+        return count;
+    }
+
+    FormWindow window{form};
+};
+
+TEST_F(LongRefillWindow, RepaintsIgnoresRefreshAndTakesExitWhileTheListIsRead) {
+    ASSERT_NE(refresh(), nullptr);
+    ASSERT_NE(exitButton(), nullptr);
+    const long refillsBefore = refillsLogged();
+    const int rowsShownBefore = gridView()->model()->rowCount();
+    PaintCounter paints(gridView()->viewport(), form.gridMessages);
+    int rowsShownDuring = -1;
+    int calls = 0;
+    // Well inside the refill the window is uncovered and the person clicks Refresh, then Exit.
+    t.person.duringEvents = [&] {
+        if (++calls == 20) {
+            window.update();
+            gridView()->viewport()->update();
+            QApplication::processEvents();
+            rowsShownDuring = gridView()->model()->rowCount();
+            refresh()->trigger();
+            QTest::mouseClick(exitButton(), Qt::LeftButton);
+        }
+        QApplication::processEvents();
+    };
+
+    paints.counting = true;
+    refresh()->trigger();
+    paints.counting = false;
+
+    EXPECT_GT(calls, 20);
+    EXPECT_GT(paints.paints, 0) << "the window did not repaint during the refill";
+    EXPECT_EQ(paints.listPaints, 0) << "the list was painted while it was rebuilt";
+    EXPECT_EQ(rowsShownDuring, rowsShownBefore);
+    EXPECT_EQ(refillsLogged(), refillsBefore + 1) << "Refresh during the refill was not ignored";
+    EXPECT_EQ(t.life.ended, 1) << "Exit during the refill did not end the program";
+    // The refill itself went on to the end: every message, in the server's order.
+    QApplication::processEvents();
+    EXPECT_EQ(form.gridMessages.RowCount() - 1, 300);
+    EXPECT_EQ(gridView()->model()->rowCount(), 300);
+}
+
+}  // namespace
+}  // namespace pellucid

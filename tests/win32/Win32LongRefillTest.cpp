@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "win32/MainWindowFixture.h"
+
+namespace pellucid {
+namespace {
+
+// The main window while its list is refilled from a server with many messages: the refill lets the window's
+// messages run (the test's person hands them to the window thread's loop), so the window repaints and takes
+// clicks meanwhile.
+class Win32LongRefill : public testing::Win32MainWindowTest {
+  protected:
+    void SetUp() override {
+        Win32MainWindowTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        // 300 messages to 40 subscribers: a refill of a few hundred statements. The next test puts the small
+        // profile back.
+        testing::runOnStandIn("SELECT standin_generate(40, 300, 0.5)");
+        ui.run([this] {
+            SetWindowSubclass(window->handle(), &Win32LongRefill::watch, 1,
+                              reinterpret_cast<DWORD_PTR>(this));
+            t->person.duringEvents = [] { runPendingMessages(); };
+        });
+    }
+    void TearDown() override {
+        if (window) ui.run([this] { RemoveWindowSubclass(window->handle(), &Win32LongRefill::watch, 1); });
+        Win32MainWindowTest::TearDown();
+    }
+
+    // The command of a menu item, found by the captions on the way to it.
+    UINT menuCommand(const std::string& menu, const std::string& item) const {
+        HMENU bar = GetMenu(window->handle());
+        for (int m = 0; m < GetMenuItemCount(bar); ++m) {
+            wchar_t caption[128]{};
+            GetMenuStringW(bar, static_cast<UINT>(m), caption, 128, MF_BYPOSITION);
+            if (fromWide(caption) != menu) continue;
+            HMENU popup = GetSubMenu(bar, m);
+            for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+                GetMenuStringW(popup, static_cast<UINT>(i), caption, 128, MF_BYPOSITION);
+                if (fromWide(caption) == item) return GetMenuItemID(popup, i);
+            }
+        }
+        return 0;
+    }
+
+    long refillsLogged() {
+        long count = 0;
+        for (const std::string& line : t->logLines()) count += line == "Entering RefreshMessageList";
+        return count;
+    }
+
+    // Counts, while `counting`, the main window's paints and the list's requests for item texts (what a
+    // virtual list view asks for when it paints its rows) while the grid holds painting.
+    static LRESULT CALLBACK watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR data) {
+        auto* self = reinterpret_cast<Win32LongRefill*>(data);
+        if (self->counting) {
+            if (message == WM_PAINT) ++self->windowPaints;
+            if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == LVN_GETDISPINFOW &&
+                !self->form->gridMessages.isPainting())
+                ++self->listPaints;
+        }
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+
+    bool counting = false;
+    int windowPaints = 0;
+    int listPaints = 0;
+};
+
+TEST_F(Win32LongRefill, RepaintsIgnoresRefreshAndTakesExitWhileTheListIsRead) {
+    const UINT refresh = menuCommand("File", "Refresh");
+    ASSERT_NE(refresh, 0u);
+    const long refillsBefore = refillsLogged();
+    const LRESULT itemsBefore = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+    LRESULT itemsDuring = -1;
+    int calls = 0;
+    // Well inside the refill the window is uncovered and the person picks Refresh, then Exit.
+    ui.run([&] {
+        t->person.duringEvents = [&] {
+            if (++calls == 20) {
+                InvalidateRect(window->handle(), nullptr, TRUE);
+                InvalidateRect(list, nullptr, TRUE);
+                runPendingMessages();
+                itemsDuring = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+                SendMessageW(window->handle(), WM_COMMAND, refresh, 0);
+                SendMessageW(control(form->cmdExit), BM_CLICK, 0, 0);
+            }
+            runPendingMessages();
+        };
+        counting = true;
+    });
+    SendMessageW(window->handle(), WM_COMMAND, refresh, 0);
+    ui.run([&] { counting = false; });
+
+    EXPECT_GT(calls, 20);
+    EXPECT_GT(windowPaints, 0) << "the window did not repaint during the refill";
+    EXPECT_EQ(listPaints, 0) << "the list was painted while it was rebuilt";
+    EXPECT_EQ(itemsDuring, itemsBefore);
+    EXPECT_EQ(refillsLogged(), refillsBefore + 1) << "Refresh during the refill was not ignored";
+    EXPECT_EQ(t->life.ended, 1) << "Exit during the refill did not end the program";
+    // The refill itself went on to the end: every message.
+    ui.settle();
+    EXPECT_EQ(grid().RowCount() - 1, 300);
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 300);
+}
+
+}  // namespace
+}  // namespace pellucid
