@@ -13,6 +13,7 @@
 #include "core/Regional.h"
 #include "create/CreateFixture.h"
 #include "mainwindow/MainForm.h"
+#include "support/Immutable.h"
 
 // Creating a message end to end through the windows, against the stand-in server of each family.
 
@@ -94,14 +95,7 @@ class ClosedFolder {
 
   private:
     void setImmutable(bool on) {
-        const int fd = open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return;
-        int flags = 0;
-        if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            if (ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) immutable_ = on;
-        }
-        close(fd);
+        if (testing::setImmutable(folder_, on)) immutable_ = on;
     }
     std::filesystem::path folder_;
     bool immutable_ = false;

@@ -15,6 +15,7 @@
 #include "create/CreateFixture.h"
 #include "messages/MessageCommands.h"
 #include "messages/MessageFile.h"
+#include "support/Immutable.h"
 
 // The folders and files that the program works on, in the states a server may leave them: the stream-files
 // folder gone or refusing changes, a voice file that cannot be replaced, the logs folder that cannot be
@@ -33,20 +34,6 @@ bool anySays(const std::vector<std::string>& said, const std::string& text) {
                        [&](const std::string& message) { return message.find(text) != std::string::npos; });
 }
 
-#ifndef _WIN32
-// Sets or clears the immutable flag of a file or folder (which binds root too); false where it cannot.
-bool setImmutable(const std::filesystem::path& path, bool on) {
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return done;
-}
-#endif
-
 // A file or folder that refuses every change for the length of a test: read-only, and immutable for root;
 // on Windows a file is also held open without leave to write or delete it.
 class Unchangeable {
@@ -63,14 +50,14 @@ class Unchangeable {
             handle_ =
                 CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
 #else
-        if (geteuid() == 0) immutable_ = setImmutable(path, true);
+        if (geteuid() == 0) immutable_ = testing::setImmutable(path, true);
 #endif
     }
     ~Unchangeable() {
 #ifdef _WIN32
         if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
 #else
-        if (immutable_) setImmutable(path_, false);
+        if (immutable_) testing::setImmutable(path_, false);
 #endif
         std::error_code ignored;
         std::filesystem::permissions(path_, permissions_, ignored);

@@ -14,6 +14,7 @@
 #include "core/Regional.h"
 #include "messages/MessageCommands.h"
 #include "messages/MessageFile.h"
+#include "support/Immutable.h"
 
 namespace pellucid {
 namespace {
@@ -292,16 +293,7 @@ class FileHeld {
 #ifdef _WIN32
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 #else
-    bool setImmutable(bool on) {
-        const int fd = open(file_.c_str(), O_RDONLY);
-        if (fd < 0) return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        close(fd);
-        return done;
-    }
+    bool setImmutable(bool on) { return testing::setImmutable(file_, on); }
 #endif
     std::filesystem::path file_;
     std::filesystem::perms folderPermissions_;
