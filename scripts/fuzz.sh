@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (fuzz/, clang's libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer) in
-# build-fuzz/ and runs each for a bounded time from its seed corpus (fuzz/corpus/TARGET). Fails when any target
-# finds something, and names the input that shows it. PELLUCID_FUZZ_SECONDS sets the time per target (default 20).
+# Builds the fuzzers of fuzz/ (clang's libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer) in
+# build-fuzz/ and runs each for a bounded time, starting from its seed inputs in fuzz/corpus/<name>. Exits non-zero
+# when one finds a fault, and names the input that shows it. PELLUCID_FUZZ_SECONDS: seconds per fuzzer (20).
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 cd "$repo"

@@ -65,9 +65,9 @@ TEST_F(Win32PersonBoxes, OpenFileDialogReturnsTheChosenFileOrNothing) {
     HWND dialog = dialogTitled("Select WAV file");
     ASSERT_NE(dialog, nullptr);
     // The name box starts with the request's name; the request's pattern is the one filter offered.
-    wchar_t spec[64]{};
-    SendMessageW(dialog, CDM_GETSPEC, 64, reinterpret_cast<LPARAM>(spec));
-    EXPECT_EQ(fromWide(spec), "*.wav");
+    wchar_t startName[64]{};
+    SendMessageW(dialog, CDM_GETSPEC, 64, reinterpret_cast<LPARAM>(startName));
+    EXPECT_EQ(fromWide(startName), "*.wav");
     HWND filters = GetDlgItem(dialog, cmb1);
     ASSERT_NE(filters, nullptr);
     EXPECT_EQ(SendMessageW(filters, CB_GETCOUNT, 0, 0), 1);
