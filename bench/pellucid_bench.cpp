@@ -251,7 +251,10 @@ struct Runner {
     void creation() {
         const std::filesystem::path folder =
             pellucid::pathFromUtf8(pellucid::strGetStreamFilesPath(program()));
-        const std::filesystem::path wav = std::filesystem::temp_directory_path() / "pellucid-bench-voice.wav";
+        // One file per family: the runs on the two families' stand-ins may go at the same time.
+        const std::filesystem::path wav =
+            std::filesystem::temp_directory_path() /
+            (std::string("pellucid-bench-voice-") + (quorum ? "qrm" : "4x") + ".wav");
         writeVoiceFile(wav, 60);
         const std::string owner =
             raw.run(quorum ? "SELECT ObjectID FROM vw_Subscriber ORDER BY ObjectID LIMIT 1"
