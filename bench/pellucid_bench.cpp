@@ -99,6 +99,8 @@ struct Runner {
     int repeats;
     bool quorum = bench::onQuorum();
     Lateness lateness;
+    // A workload that did not do its work: its figure means nothing, and the run fails.
+    bool workloadFailed = false;
 
     pellucid::Program& program() { return b.program; }
 
@@ -251,10 +253,10 @@ struct Runner {
     void creation() {
         const std::filesystem::path folder =
             pellucid::pathFromUtf8(pellucid::strGetStreamFilesPath(program()));
-        // One file per family: the runs on the two families' stand-ins may go at the same time.
-        const std::filesystem::path wav =
-            std::filesystem::temp_directory_path() /
-            (std::string("pellucid-bench-voice-") + (quorum ? "qrm" : "4x") + ".wav");
+        // One file per family: the runs on the two families' stand-ins may go at the same time. The older
+        // family takes names of fewer than 25 characters.
+        const std::filesystem::path wav = std::filesystem::temp_directory_path() /
+                                          (std::string("bench-") + (quorum ? "qrm" : "4x") + ".wav");
         writeVoiceFile(wav, 60);
         const std::string owner =
             raw.run(quorum ? "SELECT ObjectID FROM vw_Subscriber ORDER BY ObjectID LIMIT 1"
@@ -282,9 +284,11 @@ struct Runner {
             bounds.push_back(millisecondsOf([&] { rawCreation(folder, wav, owner, i); }));
             removeCreated(folder, lastRow, lastFile);
         }
-        if (!added)
+        if (!added) {
             bench::printNote("figure 4: a creation did not end in \"Message added\": " +
                              b.person.lastMessage);
+            workloadFailed = true;
+        }
         bench::printRow("4",
                         std::string("creation (") + (quorum ? "allocate, copy, create" : "copy, create") +
                             "), 60 s voice file",
@@ -491,6 +495,7 @@ int main(int argc, char** argv) {
         if (b.person.messages > (mode == "large" || mode == "small" ? runner.repeats : 0))
             bench::printNote(std::to_string(b.person.messages) +
                              " message boxes; the last: " + b.person.lastMessage);
+        if (runner.workloadFailed) return 1;
     } catch (const pellucid::Failure& failure) {
         std::fprintf(stderr, "Error %ld (%s)\n", failure.number(), failure.description().c_str());
         return 1;

@@ -55,17 +55,20 @@ for entry in "${profiles[@]}"; do
 done
 
 rows=$(mktemp)
+failed=()
 trap 'rm -f "$rows"; stop_all' EXIT
 export QT_QPA_PLATFORM=offscreen
 for entry in "${profiles[@]}"; do
   read -r name dir _ _ _ <<<"$entry"
   for family in 4x qrm; do
     echo "bench: $family, $name profile: Qt" >&2
-    PELLUCID_STANDIN_DIR=$dir tests/with-standin.sh "$family" "$build/bench/pellucid_bench" "$name" 2>/dev/null >>"$rows"
+    PELLUCID_STANDIN_DIR=$dir tests/with-standin.sh "$family" "$build/bench/pellucid_bench" "$name" 2>/dev/null >>"$rows" ||
+      failed+=("$family, $name profile, Qt")
     if ((windows)); then
       echo "bench: $family, $name profile: Win32 under Wine" >&2
       PELLUCID_STANDIN_DIR=$dir tests/with-standin.sh "$family" scripts/wine-test.sh \
-        "$winbuild/bench/pellucid_bench_win32.exe" "$name" 2>/dev/null >>"$rows"
+        "$winbuild/bench/pellucid_bench_win32.exe" "$name" 2>/dev/null >>"$rows" ||
+        failed+=("$family, $name profile, Win32")
     fi
   done
 done
@@ -78,3 +81,7 @@ printf '|%s|\n' "$(printf -- '-%.0s' {1..196})"
 grep '^|' "$rows" | sort -t'|' -k2,2n -s
 grep -v '^|' "$rows" || true
 printf '  %s\n' "${notes[@]}"
+if ((${#failed[@]})); then
+  printf 'bench: a workload failed (see the notes above): %s\n' "${failed[@]}" >&2
+  exit 1
+fi

@@ -81,11 +81,20 @@ void Win32GridView::setFont(HFONT font, int dpi) {
 
 void Win32GridView::gridChanged() {
     if (!list_) return;
+    // Columns change fastest over few rows: a list that shrinks is shrunk first, one that grows is grown
+    // last.
+    const long rows = grid_.RowCount() - 1;
+    const bool shrinking = rows < items_;
+    if (shrinking) setItemCount(rows);
     applyColumns();
-    items_ = grid_.RowCount() - 1;
-    ListView_SetItemCountEx(list_, static_cast<int>(items_), 0);
+    if (!shrinking) setItemCount(rows);
     InvalidateRect(list_, nullptr, TRUE);
     showCurrentRow();
+}
+
+void Win32GridView::setItemCount(long rows) {
+    items_ = rows;
+    ListView_SetItemCountEx(list_, static_cast<int>(rows), 0);
 }
 
 void Win32GridView::currentRowChanged() { showCurrentRow(); }
@@ -97,37 +106,66 @@ void Win32GridView::paintingHeld(bool held) {
     if (!held) InvalidateRect(list_, nullptr, TRUE);
 }
 
+// Only columns whose caption or width changed are sent to the list view: each change makes it lay its rows
+// out again.
 void Win32GridView::applyColumns() {
     if (!list_) return;
     const int wanted = static_cast<int>(grid_.ColumnCount());
-    while (columns_ > wanted) ListView_DeleteColumn(list_, --columns_);
+    while (static_cast<int>(columns_.size()) > wanted) {
+        ListView_DeleteColumn(list_, static_cast<int>(columns_.size()) - 1);
+        columns_.pop_back();
+    }
     for (int c = 0; c < wanted; ++c) {
         const GridColumn& design = grid_.column(c);
-        std::wstring caption = toWide(grid_.CellText(0, c));
+        ShownColumn shown{toWide(grid_.CellText(0, c)),
+                          design.hidden ? 0 : pixelsAt(design.widthTwips, dpi_)};
+        const bool known = c < static_cast<int>(columns_.size());
+        if (known && columns_[static_cast<std::size_t>(c)] == shown) continue;
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
         column.fmt = LVCFMT_LEFT;  // a left-centred column and the general alignment both start at the left
-        column.pszText = caption.data();
-        column.cx = design.hidden ? 0 : pixelsAt(design.widthTwips, dpi_);
-        if (c < columns_)
+        column.pszText = shown.caption.data();
+        column.cx = shown.width;
+        if (known) {
             SendMessageW(list_, LVM_SETCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
-        else
+            columns_[static_cast<std::size_t>(c)] = std::move(shown);
+        } else {
             SendMessageW(list_, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&column));
+            columns_.push_back(std::move(shown));
+        }
     }
-    columns_ = wanted;
 }
 
+// Clears the highlight of the items that have one, then highlights the current row's. Clearing "every item"
+// at once walks all the rows in some list views (100,000 rows: a tenth of a second), so the items that may
+// hold a state are cleared one by one: the one highlighted here last, the focused one, and a selected one
+// that the person's click left (a single-selection list has no more).
 void Win32GridView::showCurrentRow() {
     if (!list_) return;
     Raised syncing(syncing_);
+    const long row = grid_.CurrentRow();
+    const int wanted = row > 0 && row <= items_ ? static_cast<int>(row - 1) : -1;
     LVITEMW state{};
     state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
-    const long row = grid_.CurrentRow();
-    if (row > 0 && row <= items_) {
+    const auto clear = [&](int item) {
+        if (item != wanted && (item == -1 || item < items_))
+            SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(item),
+                         reinterpret_cast<LPARAM>(&state));
+    };
+    const auto othersSelected = [&] {
+        const bool wantedSelected = wanted >= 0 && (ListView_GetItemState(list_, wanted, LVIS_SELECTED) != 0);
+        return ListView_GetSelectedCount(list_) > (wantedSelected ? 1u : 0u);
+    };
+    if (highlighted_ >= 0) clear(highlighted_);
+    const int focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+    if (focused >= 0) clear(focused);
+    if (othersSelected()) clear(ListView_GetNextItem(list_, -1, LVNI_SELECTED));
+    if (othersSelected()) clear(-1);
+    highlighted_ = wanted;
+    if (wanted >= 0) {
         state.state = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row - 1), reinterpret_cast<LPARAM>(&state));
-        ListView_EnsureVisible(list_, static_cast<int>(row - 1), FALSE);
+        SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(wanted), reinterpret_cast<LPARAM>(&state));
+        ListView_EnsureVisible(list_, wanted, FALSE);
     }
 }
 
@@ -194,9 +232,17 @@ bool Win32GridView::notify(const NMHDR& header, LRESULT& result) {
     if (!list_) return false;
     result = 0;
     if (header.hwndFrom != list_) {
-        // The header's notifications, which the list view passes on: a hidden column cannot be widened.
-        if (header.code != HDN_BEGINTRACKW && header.code != HDN_BEGINTRACKA) return false;
+        // The header's notifications, which the list view passes on.
         const auto& track = reinterpret_cast<const NMHEADERW&>(header);
+        if (header.code == HDN_ENDTRACKW || header.code == HDN_ENDTRACKA ||
+            header.code == HDN_DIVIDERDBLCLICKW || header.code == HDN_DIVIDERDBLCLICKA) {
+            // The person sized a column: its width is no longer the one the list view was last told.
+            if (track.iItem >= 0 && track.iItem < static_cast<int>(columns_.size()))
+                columns_[static_cast<std::size_t>(track.iItem)].width = -1;
+            return false;
+        }
+        // A hidden column cannot be widened.
+        if (header.code != HDN_BEGINTRACKW && header.code != HDN_BEGINTRACKA) return false;
         if (track.iItem >= 0 && track.iItem < grid_.ColumnCount() && grid_.ColumnHidden(track.iItem))
             result = TRUE;
         return true;

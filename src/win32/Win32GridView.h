@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 // after windows.h, which it needs
@@ -43,6 +44,7 @@ class Win32GridView final : public GridObserver {
     static LRESULT CALLBACK listProcedure(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     LRESULT personInput(UINT message, WPARAM wParam, LPARAM lParam);
     void applyColumns();
+    void setItemCount(long rows);
     void showCurrentRow();
     void afterPersonInput();
     void fillItem(NMLVDISPINFOW& info);
@@ -53,8 +55,15 @@ class Win32GridView final : public GridObserver {
     HWND list_ = nullptr;
     int dpi_ = 96;
     long items_ = 0;  // what the list view was last told; the grid may run ahead while painting is held
-    int columns_ = 0;
-    std::wstring text_;  // the cell text handed to the list view last
+    // A column as the list view was last told it.
+    struct ShownColumn {
+        std::wstring caption;
+        int width = 0;
+        bool operator==(const ShownColumn&) const = default;
+    };
+    std::vector<ShownColumn> columns_;
+    int highlighted_ = -1;  // the item showCurrentRow highlighted last
+    std::wstring text_;     // the cell text handed to the list view last
     std::function<void(long)> mover_;
     std::function<void()> activator_;
     bool syncing_ = false;

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/Failure.h"
+#include "platform/odbc/Odbc.h"
 #include "program/Program.h"
 #include "support/StandIn.h"
 
@@ -427,6 +428,21 @@ TEST_F(Database, PooledConnectionsThatTheServerEndedAreReplaced) {
     ASSERT_GE(endEverySession(), 2);
     rows.Delete();
     EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage"), 11);
+}
+
+TEST_F(Database, ConnectionsAreKeptForTheNextUseUnlessLeftInATransaction) {
+    const std::string backend = "SELECT pg_backend_pid() AS n";
+    const std::int64_t first = countOf(backend);
+    EXPECT_EQ(countOf(backend), first);  // the same session again: no new login
+
+    ScratchTable table("n integer");
+    {
+        odbc::Connection connection(kConnectionString);
+        connection.setAutoCommit(false);
+        odbc::Statement(connection).execute("INSERT INTO " + table.name() + " VALUES (1)");
+    }
+    // The uncommitted row went with its connection: no later statement runs inside that transaction.
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(countOf("SELECT count(*) AS n FROM " + table.name()), 0);
 }
 
 // The older family's csp_BroadcastMessageCreate, with the parameters a call gives and leaves out.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "support/TestProgram.h"
 #include "win32/UiThread.h"
@@ -135,6 +137,83 @@ TEST_F(Win32Grid, DoubleClickAndEnterActivateARowThatIsChosen) {
     EXPECT_EQ(form->activations, 1);
     SendMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(form->activations, 2);
+}
+
+TEST_F(Win32Grid, OnlyTheCurrentRowIsHighlighted) {
+    open(columns());
+    ui.run([&] {
+        for (int i = 0; i < 50; ++i) form->grid.AddRow("row" + std::to_string(i));
+    });
+    auto highlighted = [&] {
+        std::vector<int> items;
+        for (int item = -1; (item = ListView_GetNextItem(list, item, LVNI_SELECTED)) >= 0;)
+            items.push_back(item);
+        const int focused = ListView_GetNextItem(list, -1, LVNI_FOCUSED);
+        if (focused >= 0 && (items.empty() || items.front() != focused)) items.push_back(-100 - focused);
+        return items;
+    };
+    RECT third{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageW(list, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&third));
+    const LPARAM onThird = MAKELPARAM(third.left + 10, (third.top + third.bottom) / 2);
+
+    const auto listViewSelects40 = [&] {
+        LVITEMW state{};
+        state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(list, LVM_SETITEMSTATE, 40, reinterpret_cast<LPARAM>(&state));
+        ui.settle();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        long currentRow;
+        std::vector<int> items;
+    };
+    const Step steps[] = {
+        {"the program moves to row 5", [&] { ui.run([&] { form->grid.SetCurrentRow(5); }); }, 5, {4}},
+        {"the person clicks the third row",
+         [&] {
+             PostMessageW(list, WM_LBUTTONUP, 0, onThird);
+             SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, onThird);
+             ui.settle();
+         },
+         3,
+         {2}},
+        {"the list view selects a row of its own", listViewSelects40, 3, {2}},
+        {"the program moves to row 30", [&] { ui.run([&] { form->grid.SetCurrentRow(30); }); }, 30, {29}},
+        {"the program chooses no row", [&] { ui.run([&] { form->grid.SetCurrentRow(0); }); }, 0, {}},
+        {"the list view selects a row of its own with none current", listViewSelects40, 0, {}},
+        {"the list is refilled shorter",
+         [&] {
+             ui.run([&] {
+                 form->grid.SetCurrentRow(40);
+                 form->grid.SetRowCount(1);
+                 for (int i = 0; i < 3; ++i) form->grid.AddRow("new" + std::to_string(i));
+                 form->grid.SetCurrentRow(2);
+             });
+         },
+         2,
+         {1}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(form->grid.CurrentRow(), step.currentRow) << step.what;
+        EXPECT_EQ(highlighted(), step.items) << step.what;
+    }
+}
+
+TEST_F(Win32Grid, AColumnThePersonSizedTakesTheGridsWidthAtTheNextChange) {
+    open(columns());
+    ui.run([&] { form->grid.AddRow("row"); });
+    const int designed = testing::pixels(960, window->dpi());
+    ASSERT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), designed);
+    // The person drags the first column's divider.
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(designed + 80, 0));
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    NMHEADERW notice{};
+    notice.hdr = {header, static_cast<UINT_PTR>(GetDlgCtrlID(header)), HDN_ENDTRACKW};
+    SendMessageW(window->handle(), WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
+    ui.run([&] { form->grid.SetCellText(1, 0, "changed"); });
+    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), designed);
 }
 
 TEST_F(Win32Grid, AHundredThousandRowsAreShownVirtually) {

@@ -1,6 +1,10 @@
 #include "platform/odbc/Odbc.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <iterator>
+#include <mutex>
 
 #include "core/Text.h"
 
@@ -119,7 +123,81 @@ SQLHENV environment() {
     return env;
 }
 
-Connection::Connection(const std::string& connectionString) {
+namespace {
+
+void disconnect(SQLHDBC dbc) {
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+}
+
+// Connections open and unused, newest last.
+class IdleConnections {
+  public:
+    static IdleConnections& instance() {
+        // Never destroyed: what is idle at the end stays open until the process ends.
+        static IdleConnections* const idle = new IdleConnections;
+        return *idle;
+    }
+
+    // The newest idle connection to `connectionString`, or none.
+    SQLHDBC take(const std::string& connectionString) {
+        std::vector<SQLHDBC> stale;
+        SQLHDBC found = SQL_NULL_HDBC;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto now = Clock::now();
+            std::erase_if(idle_, [&](const Idle& i) {
+                if (now - i.since < kIdleTime) return false;
+                stale.push_back(i.dbc);
+                return true;
+            });
+            for (auto i = idle_.rbegin(); i != idle_.rend(); ++i) {
+                if (i->connectionString != connectionString) continue;
+                found = i->dbc;
+                idle_.erase(std::next(i).base());
+                break;
+            }
+        }
+        for (SQLHDBC dbc : stale) disconnect(dbc);
+        return found;
+    }
+
+    void give(std::string connectionString, SQLHDBC dbc) {
+        SQLHDBC surplus = SQL_NULL_HDBC;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            idle_.push_back({std::move(connectionString), dbc, Clock::now()});
+            if (idle_.size() > kMostIdle) {
+                surplus = idle_.front().dbc;
+                idle_.erase(idle_.begin());
+            }
+        }
+        if (surplus != SQL_NULL_HDBC) disconnect(surplus);
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    // A command holds a connection while a query takes another: a few cover every procedure.
+    static constexpr std::size_t kMostIdle = 4;
+    static constexpr std::chrono::seconds kIdleTime{60};
+
+    struct Idle {
+        std::string connectionString;
+        SQLHDBC dbc;
+        Clock::time_point since;
+    };
+    std::mutex mutex_;
+    std::vector<Idle> idle_;
+};
+
+}  // namespace
+
+Connection::Connection(const std::string& connectionString) : connectionString_(connectionString) {
+    dbc_ = IdleConnections::instance().take(connectionString);
+    if (dbc_ != SQL_NULL_HDBC) {
+        connected_ = true;
+        return;
+    }
     const SQLHENV env = environment();
     odbc::check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc_), SQL_HANDLE_ENV, env);
     WideText text = wide(connectionString);
@@ -137,8 +215,26 @@ Connection::Connection(const std::string& connectionString) {
 }
 
 Connection::~Connection() {
-    if (connected_) SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    if (!connected_) {
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    } else if (reusable_ && autoCommit_ && !dead()) {
+        try {
+            IdleConnections::instance().give(std::move(connectionString_), dbc_);
+        } catch (...) {
+            disconnect(dbc_);
+        }
+    } else {
+        // Work left uncommitted is undone: a pooled connection may keep its transaction open otherwise.
+        if (!autoCommit_) SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+        disconnect(dbc_);
+    }
+}
+
+bool Connection::dead() const {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return !SQL_SUCCEEDED(
+               SQLGetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, SQL_IS_UINTEGER, nullptr)) ||
+           dead == SQL_CD_TRUE;
 }
 
 bool Connection::lost(const DriverFailure& failure) const {
@@ -171,10 +267,13 @@ std::string Connection::identifierQuote() const {
 }
 
 void Connection::setAutoCommit(bool on) {
+    // Until auto-commit is known to be back on, the connection is not kept for another use.
+    autoCommit_ = false;
     check(SQLSetConnectAttrW(
         dbc_, SQL_ATTR_AUTOCOMMIT,
         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
         SQL_IS_UINTEGER));
+    autoCommit_ = on;
 }
 
 void Connection::endTransaction(bool commit) {

@@ -53,8 +53,11 @@ inline void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
 // Pooling=Yes).
 SQLHENV environment();
 
-// A connection made with SQLDriverConnectW and SQL_DRIVER_NOPROMPT; destroying it disconnects, which hands
-// it back to the driver manager's pool, or drops it when the driver says it is dead.
+// A connection made with SQLDriverConnectW and SQL_DRIVER_NOPROMPT, or one to the same connection string kept
+// open since its last use. Destroying a live connection in auto-commit keeps it open for the next use; a dead
+// one, one left in a transaction, and those idle for a minute or beyond the few kept are disconnected.
+// Keeping them ourselves, rather than through the driver manager's pool, also spares unixODBC's pool its
+// leak: two character-set converters (64 KB) each time it hands a connection out.
 class Connection {
   public:
     explicit Connection(const std::string& connectionString);
@@ -76,22 +79,30 @@ class Connection {
     // Runs a statement that touches nothing, to learn whether the connection is alive.
     void probe() const;
 
+    // Disconnects it when it is destroyed, rather than keeping it for the next use.
+    void discard() { reusable_ = false; }
+
     // Set once a statement has run on the connection: from then on a lost connection is a real failure.
     bool used = false;
 
   private:
+    bool dead() const;
+
+    std::string connectionString_;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     bool connected_ = false;
+    bool autoCommit_ = true;
+    bool reusable_ = true;
 };
 
 // Runs `work` on `connection`, connecting first when there is none.
 //
-// A connection fresh from the driver manager's pool may have been closed by the server while it waited there
-// (server restart, ended session). Neither unixODBC nor psqlODBC notices before a statement fails on it, so
-// when the first statement on a fresh connection fails because the connection is lost, that connection is
-// dropped (a dead connection does not go back to the pool) and the work starts again on the next one; the
-// pool may hold several such connections. Only this case is repeated: a statement that failed on a
-// connection that had already served one is never run again.
+// A connection kept open, or fresh from the driver manager's pool, may have been closed by the server while
+// it waited there (server restart, ended session). Neither unixODBC nor psqlODBC notices before a statement
+// fails on it, so when the first statement on a fresh connection fails because the connection is lost, that
+// connection is dropped (a dead connection does not go back to the pool) and the work starts again on the
+// next one; the pool may hold several such connections. Only this case is repeated: a statement that failed
+// on a connection that had already served one is never run again.
 //
 // `catalogFirst` puts a trivial statement before work that begins with a catalog function: psqlODBC crashes
 // when a catalog function is the first call on a lost connection.
@@ -107,6 +118,7 @@ decltype(auto) use(std::unique_ptr<Connection>& connection, const std::string& c
             connection->probe();
         } catch (const DriverFailure& failure) {
             if (replaced == kMostReplaced || !connection->lost(failure)) throw;
+            connection->discard();
             connection.reset();
             connection = std::make_unique<Connection>(connectionString);
         }
