@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "messages/MessageCommands.h"
 #include "qt/FormWindow.h"
@@ -98,6 +99,33 @@ TEST_F(LongRefillWindow, RepaintsIgnoresRefreshAndTakesExitWhileTheListIsRead) {
     QApplication::processEvents();
     EXPECT_EQ(form.gridMessages.RowCount() - 1, 300);
     EXPECT_EQ(gridView()->model()->rowCount(), 300);
+}
+
+TEST_F(LongRefillWindow, TheCloseBoxDuringTheRefillEndsTheProgram) {
+    // As in the program: the refill runs from the application's event loop, which ends when the last window
+    // closes (Qt's default, which the program keeps).
+    ASSERT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+    int calls = 0;
+    t.person.duringEvents = [&] {
+        if (++calls == 20) window.close();
+        QApplication::processEvents();
+    };
+    QTimer start;
+    start.setSingleShot(true);
+    QObject::connect(&start, &QTimer::timeout, [this] { refresh()->trigger(); });
+    start.start(0);
+    QTimer stuck;  // ends a loop that the close did not end
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    stuck.start(20000);
+    const int code = QApplication::exec();
+
+    EXPECT_GT(calls, 20);
+    EXPECT_EQ(code, 0) << "closing the window during the refill did not end the program";
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(form.isLoaded());
+    // What was begun ends cleanly: the refill read every message before the loop ended.
+    EXPECT_EQ(form.gridMessages.RowCount() - 1, 300);
 }
 
 }  // namespace

@@ -111,5 +111,31 @@ TEST_F(Win32LongRefill, RepaintsIgnoresRefreshAndTakesExitWhileTheListIsRead) {
     EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 300);
 }
 
+TEST_F(Win32LongRefill, TheCloseBoxDuringTheRefillEndsTheMessageLoop) {
+    const UINT refresh = menuCommand("File", "Refresh");
+    ASSERT_NE(refresh, 0u);
+    int calls = 0;
+    bool quitQueued = false;
+    ui.run([&] {
+        // As the program's own main window does: closing it ends the program's message loop.
+        window->quitWhenClosed();
+        t->person.duringEvents = [&] {
+            if (++calls == 20) SendMessageW(window->handle(), WM_CLOSE, 0, 0);
+            runPendingMessages();
+        };
+        SendMessageW(window->handle(), WM_COMMAND, refresh, 0);
+        // Taken here, so that the test thread's own loop goes on.
+        MSG quit;
+        quitQueued = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+    });
+
+    EXPECT_GT(calls, 20);
+    EXPECT_FALSE(IsWindowVisible(window->handle()));
+    EXPECT_FALSE(form->isLoaded());
+    EXPECT_TRUE(quitQueued) << "closing the window during the refill did not end the message loop";
+    // What was begun ends cleanly: the refill read every message.
+    EXPECT_EQ(grid().RowCount() - 1, 300);
+}
+
 }  // namespace
 }  // namespace pellucid
