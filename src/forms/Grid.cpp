@@ -41,9 +41,9 @@ void Grid::SetRowCount(long count) {
         clearRows();
     } else {
         const auto rows = static_cast<std::size_t>(count - 1);
-        for (std::size_t i = rows * width(); i < cells_.size(); ++i) unusedText_ += cells_[i].length;
-        cells_.resize(rows * width());
-        checks_.resize(rows * width(), CheckState::None);
+        for (std::size_t i = rows * width(); i < cells_.size(); ++i) unusedText_ += textAt(i).size();
+        cells_.resize(rows * width(), TextPool::kEmpty);
+        if (!checks_.empty()) checks_.resize(rows * width(), CheckState::None);
         dataRows_ = rows;
     }
     changed();
@@ -67,8 +67,8 @@ void Grid::SetRedraw(int redraw) {
 }
 
 void Grid::AddRow(const std::string& text) {
-    cells_.resize(cells_.size() + width());
-    checks_.resize(cells_.size(), CheckState::None);
+    cells_.resize(cells_.size() + width(), TextPool::kEmpty);
+    if (!checks_.empty()) checks_.resize(cells_.size(), CheckState::None);
     ++dataRows_;
     if (width() > 0) setText(cells_.size() - width(), text);
     changed();
@@ -86,7 +86,6 @@ std::size_t Grid::cellIndex(long row, long column) const {
 
 void Grid::clearRows() {
     text_.clear();
-    text_.shrink_to_fit();
     unusedText_ = 0;
     cells_.clear();
     cells_.shrink_to_fit();
@@ -95,37 +94,30 @@ void Grid::clearRows() {
     dataRows_ = 0;
 }
 
-void Grid::appendText(std::string_view text) {
-    if (text_.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
-        throw Failure(kOutOfMemory, "Out of memory");
-    text_.append(text);
+std::uint32_t Grid::keep(std::string_view text) {
+    std::uint32_t place = TextPool::kEmpty;
+    if (!text_.add(text, place)) throw Failure(kOutOfMemory, "Out of memory");
+    return place;
 }
 
 // A text no longer than the cell's present one takes its place; a longer one goes to the end of the pool,
 // which is packed again once more than half of it is unused.
 void Grid::setText(std::size_t index, std::string_view text) {
-    Cell& target = cells_[index];
-    if (text.size() <= target.length) {
-        text.copy(text_.data() + target.offset, text.size());
-        unusedText_ += target.length - text.size();
-        target.length = static_cast<std::uint32_t>(text.size());
+    std::uint32_t& target = cells_[index];
+    const std::size_t old = textAt(index).size();
+    if (text_.replace(target, text)) {
+        unusedText_ += old - text.size();
         return;
     }
-    unusedText_ += target.length;
-    const std::size_t offset = text_.size();
-    appendText(text);
-    target = {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(text.size())};
-    if (unusedText_ > 4096 && unusedText_ > text_.size() / 2) compactText();
+    target = keep(text);
+    unusedText_ += old;
+    if (unusedText_ > 4096 && unusedText_ > text_.bytes() / 2) compactText();
 }
 
 void Grid::compactText() {
-    std::string packed;
-    packed.reserve(text_.size() - unusedText_);
-    for (Cell& c : cells_) {
-        const std::size_t offset = packed.size();
-        packed.append(text_, c.offset, c.length);
-        c.offset = static_cast<std::uint32_t>(offset);
-    }
+    TextPool packed;
+    for (std::uint32_t& place : cells_)
+        if (!packed.add(text_.at(place), place)) throw Failure(kOutOfMemory, "Out of memory");
     text_ = std::move(packed);
     unusedText_ = 0;
 }
@@ -150,7 +142,9 @@ void Grid::SetCellValue(long row, long column, const Value& value, const Regiona
 }
 
 void Grid::SetCellChecked(long row, long column, const Value& value) {
-    CheckState& target = checks_[cellIndex(row, column)];
+    const std::size_t index = cellIndex(row, column);
+    if (checks_.empty()) checks_.resize(cells_.size(), CheckState::None);
+    CheckState& target = checks_[index];
     if (const bool* flag = std::get_if<bool>(&value)) {
         target = *flag ? CheckState::Checked : CheckState::Unchecked;
     } else if (const std::int64_t* number = std::get_if<std::int64_t>(&value);
@@ -162,7 +156,10 @@ void Grid::SetCellChecked(long row, long column, const Value& value) {
     changed();
 }
 
-CheckState Grid::CellChecked(long row, long column) const { return checks_[cellIndex(row, column)]; }
+CheckState Grid::CellChecked(long row, long column) const {
+    const std::size_t index = cellIndex(row, column);
+    return checks_.empty() ? CheckState::None : checks_[index];
+}
 
 long Grid::ColumnIndexByKey(const std::string& key) const {
     for (std::size_t i = 0; i < columns_.size(); ++i)
@@ -228,15 +225,11 @@ void Grid::SetBoundRecordset(const Recordset& recordset, const RegionalSettings&
     for (std::size_t f = 0; f < fields; ++f) columns[f + 1].caption = recordset.FieldName(f);
     clearRows();
     columns_ = std::move(columns);
-    cells_.resize(records * width());
-    checks_.resize(cells_.size(), CheckState::None);
+    cells_.resize(records * width(), TextPool::kEmpty);
     dataRows_ = records;
     for (std::size_t r = 0; r < records; ++r) {
         for (std::size_t f = 0; f < fields; ++f) {
-            const std::string text = recordset.TextAt(r, f, regional);
-            Cell& target = cells_[r * width() + f + 1];
-            target = {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(text.size())};
-            appendText(text);
+            cells_[r * width() + f + 1] = keep(recordset.TextAt(r, f, regional));
         }
         if (pacer) pacer->tick();
     }

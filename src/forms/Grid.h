@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "forms/TextPool.h"
 #include "platform/Value.h"
 
 namespace pellucid {
@@ -100,18 +101,10 @@ class Grid {
     void setObserver(GridObserver* observer) { observer_ = observer; }
 
   private:
-    // A data cell's text: where it lies in the text pool.
-    struct Cell {
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
-    };
-
     std::size_t cellIndex(long row, long column) const;
-    std::string_view textAt(std::size_t index) const {
-        return {text_.data() + cells_[index].offset, cells_[index].length};
-    }
+    std::string_view textAt(std::size_t index) const { return text_.at(cells_[index]); }
     void setText(std::size_t index, std::string_view text);
-    void appendText(std::string_view text);
+    std::uint32_t keep(std::string_view text);
     void compactText();
     void clearRows();
     std::size_t width() const { return columns_.size(); }
@@ -121,10 +114,10 @@ class Grid {
     std::vector<GridColumn> columns_;
     // The data rows (row 0 is the captions in columns_), row after row, each cell's text in one pool: a list
     // of 100,000 rows holds little more than its text.
-    std::string text_;
-    std::size_t unusedText_ = 0;  // bytes of the pool that no cell uses any more
-    std::vector<Cell> cells_;
-    std::vector<CheckState> checks_;  // a cell's check box, by the same index
+    TextPool text_;
+    std::size_t unusedText_ = 0;        // bytes of the pool that no cell uses any more
+    std::vector<std::uint32_t> cells_;  // each data cell's text: its place in the pool
+    std::vector<CheckState> checks_;    // a cell's check box, by the same index; empty until one is set
     std::size_t dataRows_ = 0;
     long currentRow_ = 0;
     int redraw_ = 2;

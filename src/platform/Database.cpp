@@ -435,12 +435,16 @@ void Recordset::MoveNext() {
 }
 
 std::string Recordset::FieldText(const std::string& name, const RegionalSettings& regional) const {
+    Value value = FieldValue(name);
+    if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
+    return textOf(value, regional);
+}
+
+Value Recordset::FieldValue(const std::string& name) const {
     impl_->requireOpen();
     const std::size_t column = impl_->columnOf(name);
     impl_->requireCurrent();
-    Value value = impl_->table.copyAt(impl_->position, column);
-    if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
-    return textOf(value, regional);
+    return impl_->table.copyAt(impl_->position, column);
 }
 
 const Value& Recordset::Field(const std::string& name) const {

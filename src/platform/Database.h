@@ -57,6 +57,8 @@ class Recordset {
     // The current row's value of a field as textOf writes it (Failure 94 for Null), without keeping the
     // Value: for a walk that only shows the text.
     std::string FieldText(const std::string& name, const RegionalSettings& regional) const;
+    // The current row's value of a field, made afresh and not kept: for a walk that reads each value once.
+    Value FieldValue(const std::string& name) const;
     // Removes the current row from its table at once, and from the result; the following row becomes the
     // current one. The row is found by its table's primary key when the result holds it, else by all its
     // values (one of several identical rows goes). Needs a result opened with LockType::Pessimistic.

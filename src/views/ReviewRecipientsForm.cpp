@@ -129,7 +129,7 @@ void ReviewRecipientsForm::fillRecipients(const char* procedure, const char* sta
                     grid.SetCellText(row, textColumns[c],
                                      recipients.FieldText(kTextCells[c].second, regional));
                 });
-            handler.step([&] { grid.SetCellChecked(row, heardColumn, recipients.Field(heardField)); });
+            handler.step([&] { grid.SetCellChecked(row, heardColumn, recipients.FieldValue(heardField)); });
             if (!handler.step([&] { recipients.MoveNext(); })) return;
             pacer.tick();
         }

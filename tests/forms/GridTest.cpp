@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "core/Failure.h"
 #include "support/FixedClock.h"
 
@@ -37,6 +41,36 @@ TEST(Grid, RowZeroIsTheCaptionRowAndDataRowsFollow) {
     grid.SetRowCount(1);
     EXPECT_EQ(grid.RowCount(), 1);
     EXPECT_THROW(grid.CellText(1, 0), Failure);
+}
+
+// Cell texts are kept in chunks: texts that end a chunk, texts longer than one, rewrites shorter and longer
+// (which pack the texts again once most are unused) all read back as written.
+TEST(Grid, EveryCellReadsBackWhatWasWrittenLast) {
+    Grid grid({{"a", "a"}, {"b", "b"}});
+    std::vector<std::array<std::string, 2>> expected;
+    const std::string huge(200 * 1024, 'h');  // over three chunks
+    for (int r = 0; r < 3000; ++r) {
+        grid.AddRow("");
+        const long row = grid.RowCount() - 1;
+        std::array<std::string, 2> texts{
+            std::string(static_cast<std::size_t>(r % 300), 'x') + std::to_string(r),
+            r == 1500 ? huge : "ü" + std::to_string(r)};
+        for (long c = 0; c < 2; ++c) grid.SetCellText(row, c, texts[static_cast<std::size_t>(c)]);
+        expected.push_back(texts);
+    }
+    auto rewrite = [&](long row, long column, std::string text) {
+        grid.SetCellText(row, column, text);
+        expected[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)] = std::move(text);
+    };
+    for (long row = 1; row < grid.RowCount(); row += 3) rewrite(row, 0, "short");
+    for (long row = 2; row < grid.RowCount(); row += 2) rewrite(row, 1, std::string(120, 'L'));
+    rewrite(1501, 1, "");
+    rewrite(7, 0, huge);
+    for (long row = 1; row < grid.RowCount(); ++row)
+        for (long c = 0; c < 2; ++c)
+            ASSERT_EQ(grid.CellText(row, c),
+                      expected[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(c)])
+                << "row " << row << ", column " << c;
 }
 
 TEST(Grid, UnknownKeysAndCellsOutsideTheGridFail) {

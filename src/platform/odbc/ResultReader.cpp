@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
+
+#include "core/Failure.h"
 
 namespace pellucid::odbc {
 
@@ -97,7 +100,7 @@ void readText(const Statement& statement, SQLUSMALLINT column, Table& table, std
                     (more ? kChunkChars - 1 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR)));
         if (!more) break;
     }
-    table.append(text.data(), text.size() * sizeof(SQLWCHAR));
+    table.appendText(text.data(), text.size());
 }
 
 struct Buffer {
@@ -149,7 +152,9 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
                                               SQL_POSITION, SQL_LOCK_NO_CHANGE));
                     readText(statement, static_cast<SQLUSMALLINT>(c + 1), table, longText);
                 } else {
-                    table.append(buffer.data.get() + r * buffer.element, static_cast<std::size_t>(indicator));
+                    table.appendText(
+                        reinterpret_cast<const SQLWCHAR*>(buffer.data.get() + r * buffer.element),
+                        static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
                 }
             }
         }
@@ -259,24 +264,62 @@ void Table::push(const Cell& next) {
     ++cellCount_;
 }
 
-void Table::append(const void* data, std::size_t bytes) {
+unsigned char* Table::reserve(std::size_t bytes, std::uint32_t& place) {
+    if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw Failure(failure_number::kOutOfMemory, "Out of memory");
     // Every cell starts at an even address, so that text is read in place as UTF-16.
     const std::size_t taken = (bytes + 1) & ~std::size_t{1};
-    unsigned char* place = nullptr;
+    place = 0;
+    if (taken == 0) return nullptr;  // nothing to keep: the cell reads as empty
     if (taken > kLargeBytes) {
+        if (large_.size() > kPlaceOnly) throw Failure(failure_number::kOutOfMemory, "Out of memory");
         large_.emplace_back(new unsigned char[taken]);
-        place = large_.back().get();
-    } else {
-        if (taken > freeBytes_) {
-            free_ = store_.add();
-            freeBytes_ = BlockStore::kBlockBytes;
-        }
-        place = free_;
-        free_ += taken;
-        freeBytes_ -= taken;
+        place = kLarge | static_cast<std::uint32_t>(large_.size() - 1);
+        return large_.back().get();
     }
-    if (bytes > 0) std::memcpy(place, data, bytes);
-    push({place, static_cast<SQLLEN>(bytes)});
+    if (taken > freeBytes_) {
+        if (data_.size() > (kPlaceOnly >> kPlaceBits))
+            throw Failure(failure_number::kOutOfMemory, "Out of memory");
+        free_ = store_.add();
+        data_.push_back(free_);
+        freeBytes_ = BlockStore::kBlockBytes;
+    }
+    place = static_cast<std::uint32_t>(((data_.size() - 1) << kPlaceBits) |
+                                       (BlockStore::kBlockBytes - freeBytes_));
+    unsigned char* target = free_;
+    free_ += taken;
+    freeBytes_ -= taken;
+    return target;
+}
+
+void Table::append(const void* data, std::size_t bytes) {
+    std::uint32_t place = 0;
+    unsigned char* target = reserve(bytes, place);
+    if (bytes > 0) std::memcpy(target, data, bytes);
+    push({place, static_cast<std::int32_t>(bytes)});
+}
+
+void Table::appendText(const SQLWCHAR* text, std::size_t units) {
+    if (!std::all_of(text, text + units, [](SQLWCHAR unit) { return unit < 0x80; }))
+        return append(text, units * sizeof(SQLWCHAR));
+    std::uint32_t place = 0;
+    unsigned char* target = reserve(units, place);
+    for (std::size_t i = 0; i < units; ++i) target[i] = static_cast<unsigned char>(text[i]);
+    push({place | kNarrow, static_cast<std::int32_t>(units)});
+}
+
+const unsigned char* Table::dataOf(const Cell& c) const {
+    if (c.length <= 0) return nullptr;
+    const std::uint32_t place = c.place & kPlaceOnly;
+    if (c.place & kLarge) return large_[place].get();
+    return data_[place >> kPlaceBits] + (place & ((1u << kPlaceBits) - 1));
+}
+
+Value Table::valueAt(std::size_t index, std::size_t column) const {
+    const Cell& raw = cell(index);
+    if ((raw.place & kNarrow) && raw.length > 0)
+        return std::string(reinterpret_cast<const char*>(dataOf(raw)), static_cast<std::size_t>(raw.length));
+    return valueOf(columns[column].kind, dataOf(raw), raw.length);
 }
 
 const Value& Table::at(std::size_t row, std::size_t column) const {
@@ -284,8 +327,7 @@ const Value& Table::at(std::size_t row, std::size_t column) const {
     if (read_.size() != cellCount_) read_.resize(cellCount_, 0);
     std::uint32_t& slot = read_[index];
     if (slot == 0) {
-        const Cell& raw = cell(index);
-        values_.push_back(valueOf(columns[column].kind, raw.data, raw.length));
+        values_.push_back(valueAt(index, column));
         slot = static_cast<std::uint32_t>(values_.size());
     }
     return values_[slot - 1];
@@ -294,8 +336,7 @@ const Value& Table::at(std::size_t row, std::size_t column) const {
 Value Table::copyAt(std::size_t row, std::size_t column) const {
     const std::size_t index = row * columns.size() + column;
     if (index < read_.size() && read_[index] != 0) return values_[read_[index] - 1];
-    const Cell& raw = cell(index);
-    return valueOf(columns[column].kind, raw.data, raw.length);
+    return valueAt(index, column);
 }
 
 void Table::eraseRow(std::size_t row) {

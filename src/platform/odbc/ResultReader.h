@@ -59,24 +59,39 @@ class Table {
     void eraseRow(std::size_t row);
 
     // For readers, in row order, each row's cells in column order.
-    void appendNull() { push({nullptr, SQL_NULL_DATA}); }
+    void appendNull() { push({0, SQL_NULL_DATA}); }
     void append(const void* data, std::size_t bytes);
+    // A text cell; plain ASCII is kept a byte a character.
+    void appendText(const SQLWCHAR* text, std::size_t units);
 
   private:
+    // A cell in 8 bytes: a 100,000-row result of short texts holds little more than its text.
     struct Cell {
-        const unsigned char* data;  // in store_ or large_
-        SQLLEN length;              // bytes, or SQL_NULL_DATA
+        // kNarrow for ASCII text kept a byte a character; then kLarge and an index in large_, or a data
+        // block's index in data_ (high bits) and the place in it.
+        std::uint32_t place;
+        std::int32_t length;  // bytes, or SQL_NULL_DATA
     };
     static constexpr std::size_t kCellsPerBlock = BlockStore::kBlockBytes / sizeof(Cell);
     // A cell larger than this gets memory of its own.
     static constexpr std::size_t kLargeBytes = BlockStore::kBlockBytes / 8;
+    static constexpr unsigned kPlaceBits = 16;
+    static constexpr std::uint32_t kLarge = 0x80000000u;
+    static constexpr std::uint32_t kNarrow = 0x40000000u;
+    static constexpr std::uint32_t kPlaceOnly = ~(kLarge | kNarrow);
+    static_assert(BlockStore::kBlockBytes == std::size_t{1} << kPlaceBits);
 
     void push(const Cell& cell);
     Cell& cell(std::size_t index) const { return cells_[index / kCellsPerBlock][index % kCellsPerBlock]; }
+    // Room for a cell of `bytes` bytes (at an even address), and its place.
+    unsigned char* reserve(std::size_t bytes, std::uint32_t& place);
+    const unsigned char* dataOf(const Cell& cell) const;
+    Value valueAt(std::size_t index, std::size_t column) const;
 
     BlockStore store_;
     std::vector<std::unique_ptr<unsigned char[]>> large_;
-    std::vector<Cell*> cells_;  // blocks of cells, in order
+    std::vector<Cell*> cells_;                // blocks of cells, in order
+    std::vector<const unsigned char*> data_;  // blocks of cell data, in order
     std::size_t cellCount_ = 0;
     unsigned char* free_ = nullptr;  // the room left in the latest block of cell data
     std::size_t freeBytes_ = 0;
