@@ -1,12 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QPushButton>
 #include <QTest>
 
-#include "messages/MessageCommands.h"
-#include "qt/FormWindow.h"
-#include "qt/GridView.h"
+#include "qt/MainWindowFixture.h"
 
 // A person who does not wait, in the real main window: clicks on Delete and Refresh while a deletion runs,
 // and the window closed while its list is refilled. The core cases are in tests/faults/ReentryFaultsTest.cpp.
@@ -16,20 +12,9 @@ namespace {
 
 using testing::standInId;
 
-class FaultsWindow : public testing::MessageCommands<testing::OnStandIn> {
+class FaultsWindow : public testing::QtMainWindowTest {
   protected:
-    void SetUp() override {
-        MessageCommands::SetUp();
-        if (HasFatalFailure()) return;
-        window.show();
-        window.resize(900, 500);
-        QApplication::processEvents();
-    }
-    QPushButton* button(const char* name) { return window.findChild<QPushButton*>(name); }
-    QAction* menuItem(const char* name) { return window.findChild<QAction*>(name); }
-    int shownRows() { return window.findChild<GridView*>("gridMessages")->model()->rowCount(); }
-
-    FormWindow window{form};
+    int shownRows() { return gridView()->model()->rowCount(); }
 };
 
 TEST_F(FaultsWindow, ClicksOnDeleteAndRefreshWhileADeletionRunsAreIgnored) {

@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
-#include "messages/MessageCommands.h"
-#include "qt/FormWindow.h"
-#include "qt/GridView.h"
+#include "qt/MainWindowFixture.h"
 
 namespace pellucid {
 namespace {
@@ -38,30 +34,24 @@ class PaintCounter : public QObject {
 
 // The main window while its list is refilled from a server with many messages: the refill lets the window's
 // events run (the test's person hands them to Qt), so the window repaints and takes clicks meanwhile.
-class LongRefillWindow : public testing::MessageCommands<testing::OnStandIn> {
+class LongRefillWindow : public testing::QtMainWindowTest {
   protected:
     void SetUp() override {
-        MessageCommands::SetUp();
+        QtMainWindowTest::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
         // 300 messages to 40 subscribers: a refill of a few hundred statements. The next test puts the small
         // profile back.
         testing::runOnStandIn("SELECT standin_generate(40, 300, 0.5)");
-        window.show();
-        window.resize(900, 500);
-        QApplication::processEvents();
         t.person.duringEvents = [] { QApplication::processEvents(); };
     }
 
-    QAction* refresh() { return window.findChild<QAction*>("mnuRefresh"); }
-    QPushButton* exitButton() { return window.findChild<QPushButton*>("cmdExit"); }
-    GridView* gridView() { return window.findChild<GridView*>("gridMessages"); }
+    QAction* refresh() { return menuItem("mnuRefresh"); }
+    QPushButton* exitButton() { return button("cmdExit"); }
     long refillsLogged() {
         long count = 0;
         for (const std::string& line : t.logLines()) count += line == "Entering RefreshMessageList";
         return count;
     }
-
-    FormWindow window{form};
 };
 
 TEST_F(LongRefillWindow, RepaintsIgnoresRefreshAndTakesExitWhileTheListIsRead) {

@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QPushButton>
 #include <QTest>
 
-#include "messages/MessageCommands.h"
-#include "qt/FormWindow.h"
-#include "qt/GridView.h"
+#include "qt/MainWindowFixture.h"
 
 namespace pellucid {
 namespace {
@@ -13,17 +10,8 @@ namespace {
 using testing::standInId;
 
 // The main window's commands driven as a person drives them: the mouse on the list and the buttons.
-class MainWindowCommands : public testing::MessageCommands<testing::OnStandIn> {
+class MainWindowCommands : public testing::QtMainWindowTest {
   protected:
-    void SetUp() override {
-        MessageCommands::SetUp();
-        if (HasFatalFailure()) return;
-        window.show();
-        window.resize(900, 500);
-        QApplication::processEvents();
-    }
-    GridView* gridView() { return window.findChild<GridView*>("gridMessages"); }
-    QPushButton* button(const char* name) { return window.findChild<QPushButton*>(name); }
     // The list as it shows: each row's hidden identifier.
     std::vector<std::string> shownIds() {
         std::vector<std::string> ids;
@@ -31,8 +19,6 @@ class MainWindowCommands : public testing::MessageCommands<testing::OnStandIn> {
             ids.push_back(gridView()->model()->index(row, 5).data().toString().toStdString());
         return ids;
     }
-
-    FormWindow window{form};
 };
 
 TEST_F(MainWindowCommands, DeletingTheRowChosenWithTheMouseKeepsTheSelectionOnItsRowNumber) {

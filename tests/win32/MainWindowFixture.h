@@ -55,6 +55,21 @@ class Win32MainWindowTest : public OnStandIn {
     int px(int twips) const { return pixels(twips, window->dpi()); }
     Grid& grid() const { return form->gridMessages; }
     void clickItem(int item) { clickListItem(ui, list, item); }
+    // The command of a menu item, found by the captions on the way to it.
+    UINT menuCommand(const std::string& menu, const std::string& item) const {
+        HMENU bar = GetMenu(window->handle());
+        for (int m = 0; m < GetMenuItemCount(bar); ++m) {
+            wchar_t caption[128]{};
+            GetMenuStringW(bar, static_cast<UINT>(m), caption, 128, MF_BYPOSITION);
+            if (fromWide(caption) != menu) continue;
+            HMENU popup = GetSubMenu(bar, m);
+            for (int i = 0; i < GetMenuItemCount(popup); ++i) {
+                GetMenuStringW(popup, static_cast<UINT>(i), caption, 128, MF_BYPOSITION);
+                if (fromWide(caption) == item) return GetMenuItemID(popup, i);
+            }
+        }
+        return 0;
+    }
 
     UiThread ui;
     std::unique_ptr<TestProgram> t;

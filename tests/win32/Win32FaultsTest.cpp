@@ -26,16 +26,6 @@ class Win32Faults : public testing::Win32MainWindowTest {
         t->person.messages.clear();
     }
 
-    // The command of the File menu's Refresh.
-    UINT refreshCommand() const {
-        HMENU file = GetSubMenu(GetMenu(window->handle()), 0);
-        for (int i = 0; i < GetMenuItemCount(file); ++i) {
-            wchar_t caption[128]{};
-            GetMenuStringW(file, static_cast<UINT>(i), caption, 128, MF_BYPOSITION);
-            if (fromWide(caption) == "Refresh") return GetMenuItemID(file, i);
-        }
-        return 0;
-    }
     std::ptrdiff_t logged(const std::string& ending) {
         const auto lines = t->logLines();
         return std::count_if(lines.begin(), lines.end(),
@@ -44,7 +34,7 @@ class Win32Faults : public testing::Win32MainWindowTest {
 };
 
 TEST_F(Win32Faults, ClicksOnDeleteAndRefreshWhileADeletionRunsAreIgnored) {
-    const UINT refresh = refreshCommand();
+    const UINT refresh = menuCommand("File", "Refresh");
     ASSERT_NE(refresh, 0u);
     const std::string id = standInId(201);
     long row = 0;
@@ -78,7 +68,7 @@ TEST_F(Win32Faults, ClicksOnDeleteAndRefreshWhileADeletionRunsAreIgnored) {
 }
 
 TEST_F(Win32Faults, TheWindowClosedWhileItsListIsRefilled) {
-    const UINT refresh = refreshCommand();
+    const UINT refresh = menuCommand("File", "Refresh");
     ASSERT_NE(refresh, 0u);
     const long rows = grid().RowCount();
     bool closed = false;

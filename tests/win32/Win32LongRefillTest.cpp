@@ -33,22 +33,6 @@ class Win32LongRefill : public testing::Win32MainWindowTest {
         Win32MainWindowTest::TearDown();
     }
 
-    // The command of a menu item, found by the captions on the way to it.
-    UINT menuCommand(const std::string& menu, const std::string& item) const {
-        HMENU bar = GetMenu(window->handle());
-        for (int m = 0; m < GetMenuItemCount(bar); ++m) {
-            wchar_t caption[128]{};
-            GetMenuStringW(bar, static_cast<UINT>(m), caption, 128, MF_BYPOSITION);
-            if (fromWide(caption) != menu) continue;
-            HMENU popup = GetSubMenu(bar, m);
-            for (int i = 0; i < GetMenuItemCount(popup); ++i) {
-                GetMenuStringW(popup, static_cast<UINT>(i), caption, 128, MF_BYPOSITION);
-                if (fromWide(caption) == item) return GetMenuItemID(popup, i);
-            }
-        }
-        return 0;
-    }
-
     long refillsLogged() {
         long count = 0;
         for (const std::string& line : t->logLines()) count += line == "Entering RefreshMessageList";

@@ -22,22 +22,6 @@ int selectedItem(HWND list) {
 
 class Win32MainWindow : public testing::Win32MainWindowTest {
   protected:
-    // The command of a menu item, found by the captions on the way to it.
-    UINT menuCommand(const std::string& menu, const std::string& item) const {
-        HMENU bar = GetMenu(window->handle());
-        for (int m = 0; m < GetMenuItemCount(bar); ++m) {
-            wchar_t caption[128]{};
-            GetMenuStringW(bar, static_cast<UINT>(m), caption, 128, MF_BYPOSITION);
-            if (fromWide(caption) != menu) continue;
-            HMENU popup = GetSubMenu(bar, m);
-            for (int i = 0; i < GetMenuItemCount(popup); ++i) {
-                GetMenuStringW(popup, static_cast<UINT>(i), caption, 128, MF_BYPOSITION);
-                if (fromWide(caption) == item) return GetMenuItemID(popup, i);
-            }
-        }
-        return 0;
-    }
-
     // Resizes the window from the window thread, as dragging its frame does, and lays it out.
     void resizeTo(int widthTwips, int heightTwips) {
         ui.run([&] {
