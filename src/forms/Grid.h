@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -115,9 +116,12 @@ class Grid {
     // The data rows (row 0 is the captions in columns_), row after row, each cell's text in one pool: a list
     // of 100,000 rows holds little more than its text.
     TextPool text_;
-    std::size_t unusedText_ = 0;        // bytes of the pool that no cell uses any more
-    std::vector<std::uint32_t> cells_;  // each data cell's text: its place in the pool
-    std::vector<CheckState> checks_;    // a cell's check box, by the same index; empty until one is set
+    std::size_t unusedText_ = 0;  // bytes of the pool that no cell uses any more
+    // Each data cell's text: its place in the pool; and a cell's check box, by the same index, none until one
+    // is set. In small blocks rather than one array, so that a list that grows a row at a time never copies
+    // them whole to grow.
+    std::deque<std::uint32_t> cells_;
+    std::deque<CheckState> checks_;
     std::size_t dataRows_ = 0;
     long currentRow_ = 0;
     int redraw_ = 2;
