@@ -149,6 +149,24 @@ TEST_F(Database, LongTextsInManyRowsComeBackWhole) {
     }
 }
 
+TEST_F(Database, MixedCellsReadBackAcrossManyBlocks) {
+    // Nulls, empty texts, plain and accented texts (these kept as UTF-16, at odd places too) and texts of
+    // up to 600 characters: some 1.5 MB of rows over many blocks.
+    Recordset rows = query(
+        "SELECT g AS n, CASE WHEN g % 7 = 0 THEN NULL ELSE repeat('a', g % 3) END AS a, "
+        "CASE WHEN g % 5 = 0 THEN 'é' || g ELSE 'x' || g END AS b, repeat('w', g % 600) AS c "
+        "FROM generate_series(1, 5000) g ORDER BY g");
+    ASSERT_EQ(rows.RecordCount(), 5000);
+    for (std::size_t r = 0; r < 5000; ++r) {
+        const auto n = static_cast<std::int64_t>(r + 1);
+        ASSERT_EQ(rows.ValueAt(r, 0), Value(n));
+        const Value a = n % 7 == 0 ? Value(Null{}) : Value(std::string(static_cast<std::size_t>(n % 3), 'a'));
+        ASSERT_EQ(rows.ValueAt(r, 1), a) << n;
+        ASSERT_EQ(rows.ValueAt(r, 2), Value((n % 5 == 0 ? "é" : "x") + std::to_string(n))) << n;
+        ASSERT_EQ(rows.ValueAt(r, 3), Value(std::string(static_cast<std::size_t>(n % 600), 'w'))) << n;
+    }
+}
+
 TEST_F(Database, ValuesReadStayPutWhileTheResultMovesAndShrinks) {
     // Enough rows and text for the result to take many blocks of memory, with values too long to share one.
     ScratchTable table("id integer PRIMARY KEY, name text, stamp timestamp");

@@ -1,6 +1,7 @@
 #include "platform/odbc/ResultReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -257,77 +258,123 @@ void BlockStore::release() noexcept {
     blocks_.clear();
 }
 
-void Table::push(const Cell& next) {
-    if (cellCount_ % kCellsPerBlock == 0 && cellCount_ / kCellsPerBlock == cells_.size())
-        cells_.push_back(reinterpret_cast<Cell*>(store_.add()));
-    cell(cellCount_) = next;
-    ++cellCount_;
+namespace {
+
+// A cell's header: its length and form, seven bits a byte.
+std::size_t writeHeader(unsigned char* out, std::size_t value) {
+    std::size_t n = 0;
+    for (; value >= 0x80; value >>= 7) out[n++] = static_cast<unsigned char>(value | 0x80);
+    out[n++] = static_cast<unsigned char>(value);
+    return n;
 }
 
-unsigned char* Table::reserve(std::size_t bytes, std::uint32_t& place) {
+const unsigned char* readHeader(const unsigned char* in, std::size_t& value) {
+    value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const unsigned char byte = *in++;
+        value |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) return in;
+    }
+}
+
+}  // namespace
+
+void Table::addCell(Form form, const void* data, std::size_t bytes) {
     if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw Failure(failure_number::kOutOfMemory, "Out of memory");
-    // Every cell starts at an even address, so that text is read in place as UTF-16.
-    const std::size_t taken = (bytes + 1) & ~std::size_t{1};
-    place = 0;
-    if (taken == 0) return nullptr;  // nothing to keep: the cell reads as empty
-    if (taken > kLargeBytes) {
-        if (large_.size() > kPlaceOnly) throw Failure(failure_number::kOutOfMemory, "Out of memory");
-        large_.emplace_back(new unsigned char[taken]);
-        place = kLarge | static_cast<std::uint32_t>(large_.size() - 1);
-        return large_.back().get();
+    unsigned char header[10];
+    const std::size_t headerBytes = writeHeader(header, bytes << 2 | form);
+    pending_.insert(pending_.end(), header, header + headerBytes);
+    if (bytes > 0) {
+        const auto* from = static_cast<const unsigned char*>(data);
+        pending_.insert(pending_.end(), from, from + bytes);
     }
-    if (taken > freeBytes_) {
-        if (data_.size() > (kPlaceOnly >> kPlaceBits))
-            throw Failure(failure_number::kOutOfMemory, "Out of memory");
-        free_ = store_.add();
-        data_.push_back(free_);
-        freeBytes_ = BlockStore::kBlockBytes;
-    }
-    place = static_cast<std::uint32_t>(((data_.size() - 1) << kPlaceBits) |
-                                       (BlockStore::kBlockBytes - freeBytes_));
-    unsigned char* target = free_;
-    free_ += taken;
-    freeBytes_ -= taken;
-    return target;
-}
-
-void Table::append(const void* data, std::size_t bytes) {
-    std::uint32_t place = 0;
-    unsigned char* target = reserve(bytes, place);
-    if (bytes > 0) std::memcpy(target, data, bytes);
-    push({place, static_cast<std::int32_t>(bytes)});
+    if (++pendingCells_ == columns.size()) endRow();
 }
 
 void Table::appendText(const SQLWCHAR* text, std::size_t units) {
     if (!std::all_of(text, text + units, [](SQLWCHAR unit) { return unit < 0x80; }))
-        return append(text, units * sizeof(SQLWCHAR));
+        return addCell(kBytes, text, units * sizeof(SQLWCHAR));
+    unsigned char header[10];
+    const std::size_t headerBytes = writeHeader(header, units << 2 | kNarrowText);
+    pending_.insert(pending_.end(), header, header + headerBytes);
+    const std::size_t start = pending_.size();
+    pending_.resize(start + units);
+    std::transform(text, text + units, pending_.begin() + static_cast<std::ptrdiff_t>(start),
+                   [](SQLWCHAR unit) { return static_cast<unsigned char>(unit); });
+    if (++pendingCells_ == columns.size()) endRow();
+}
+
+void Table::endRow() {
+    const std::size_t bytes = pending_.size();
+    unsigned char* target = nullptr;
     std::uint32_t place = 0;
-    unsigned char* target = reserve(units, place);
-    for (std::size_t i = 0; i < units; ++i) target[i] = static_cast<unsigned char>(text[i]);
-    push({place | kNarrow, static_cast<std::int32_t>(units)});
+    if (bytes > kLargeBytes) {
+        if (large_.size() >= kLarge) throw Failure(failure_number::kOutOfMemory, "Out of memory");
+        large_.emplace_back(new unsigned char[bytes]);
+        target = large_.back().get();
+        place = kLarge | static_cast<std::uint32_t>(large_.size() - 1);
+    } else {
+        if (bytes > freeBytes_) {
+            if (data_.size() >= (kLarge >> kPlaceBits))
+                throw Failure(failure_number::kOutOfMemory, "Out of memory");
+            free_ = store_.add();
+            data_.push_back(free_);
+            freeBytes_ = BlockStore::kBlockBytes;
+        }
+        target = free_;
+        place = static_cast<std::uint32_t>(((data_.size() - 1) << kPlaceBits) |
+                                           (BlockStore::kBlockBytes - freeBytes_));
+        free_ += bytes;
+        freeBytes_ -= bytes;
+    }
+    std::memcpy(target, pending_.data(), bytes);
+    rowPlaces_.push_back(place);
+    pending_.clear();
+    pendingCells_ = 0;
 }
 
-const unsigned char* Table::dataOf(const Cell& c) const {
-    if (c.length <= 0) return nullptr;
-    const std::uint32_t place = c.place & kPlaceOnly;
-    if (c.place & kLarge) return large_[place].get();
-    return data_[place >> kPlaceBits] + (place & ((1u << kPlaceBits) - 1));
+Table::Cell Table::cellAt(std::size_t row, std::size_t column) const {
+    const std::uint32_t place = rowPlaces_[row];
+    const unsigned char* at = (place & kLarge)
+                                  ? large_[place & ~kLarge].get()
+                                  : data_[place >> kPlaceBits] + (place & ((1u << kPlaceBits) - 1));
+    for (std::size_t c = 0;; ++c) {
+        std::size_t header = 0;
+        at = readHeader(at, header);
+        const std::size_t bytes = header >> 2;
+        if (c == column) return {static_cast<Form>(header & 3), at, bytes};
+        at += bytes;
+    }
 }
 
-Value Table::valueAt(std::size_t index, std::size_t column) const {
-    const Cell& raw = cell(index);
-    if ((raw.place & kNarrow) && raw.length > 0)
-        return std::string(reinterpret_cast<const char*>(dataOf(raw)), static_cast<std::size_t>(raw.length));
-    return valueOf(columns[column].kind, dataOf(raw), raw.length);
+Value Table::valueAt(std::size_t row, std::size_t column) const {
+    const Cell cell = cellAt(row, column);
+    switch (cell.form) {
+        case kNull:
+            return Null{};
+        case kNarrowText:
+            return std::string(reinterpret_cast<const char*>(cell.data), cell.bytes);
+        case kBytes:
+            break;
+    }
+    const auto length = static_cast<SQLLEN>(cell.bytes);
+    if (columns[column].kind != Kind::Text ||
+        reinterpret_cast<std::uintptr_t>(cell.data) % alignof(SQLWCHAR) == 0)
+        return valueOf(columns[column].kind, cell.data, length);
+    // UTF-16 text read where it lies must be aligned.
+    std::vector<SQLWCHAR> aligned(cell.bytes / sizeof(SQLWCHAR));
+    std::memcpy(aligned.data(), cell.data, aligned.size() * sizeof(SQLWCHAR));
+    return valueOf(Kind::Text, aligned.data(), length);
 }
 
 const Value& Table::at(std::size_t row, std::size_t column) const {
-    const std::size_t index = row * columns.size() + column;
-    if (read_.size() != cellCount_) read_.resize(cellCount_, 0);
+    const std::size_t width = columns.size();
+    const std::size_t index = row * width + column;
+    if (read_.size() != rowPlaces_.size() * width) read_.resize(rowPlaces_.size() * width, 0);
     std::uint32_t& slot = read_[index];
     if (slot == 0) {
-        values_.push_back(valueAt(index, column));
+        values_.push_back(valueAt(row, column));
         slot = static_cast<std::uint32_t>(values_.size());
     }
     return values_[slot - 1];
@@ -336,16 +383,14 @@ const Value& Table::at(std::size_t row, std::size_t column) const {
 Value Table::copyAt(std::size_t row, std::size_t column) const {
     const std::size_t index = row * columns.size() + column;
     if (index < read_.size() && read_[index] != 0) return values_[read_[index] - 1];
-    return valueAt(index, column);
+    return valueAt(row, column);
 }
 
 void Table::eraseRow(std::size_t row) {
     const std::size_t width = columns.size();
-    const std::size_t first = row * width;
-    for (std::size_t i = first; i + width < cellCount_; ++i) cell(i) = cell(i + width);
-    cellCount_ -= width;
+    rowPlaces_.erase(rowPlaces_.begin() + static_cast<std::ptrdiff_t>(row));
     if (!read_.empty()) {
-        const auto at = read_.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto at = read_.begin() + static_cast<std::ptrdiff_t>(row * width);
         read_.erase(at, at + static_cast<std::ptrdiff_t>(width));
     }
     --rows;

@@ -44,10 +44,12 @@ class BlockStore {
     std::vector<unsigned char*> blocks_;
 };
 
-// A whole result. Cells are kept as the driver gave them (UTF-16 text, ODBC structs), row after row, and are
-// made Values only when read: counting rows reads none, and a query read for its row count alone pays for
-// no text conversion. A Value once read stays where it is until the table is cleared or destroyed; deleting
-// a row does not move the Values of others.
+// A whole result. Cells are kept as the driver gave them (UTF-16 text, ODBC structs; ASCII text a byte a
+// character), row after row, and are made Values only when read: counting rows reads none, and a query read
+// for its row count alone pays for no text conversion. A row's cells lie one after another, each behind a
+// header of a byte or two, and a row is found by a 4-byte place: a 100,000-row result of short texts holds
+// little more than its text. A Value once read stays where it is until the table is cleared or destroyed;
+// deleting a row does not move the Values of others.
 class Table {
   public:
     std::vector<Column> columns;
@@ -59,41 +61,39 @@ class Table {
     void eraseRow(std::size_t row);
 
     // For readers, in row order, each row's cells in column order.
-    void appendNull() { push({0, SQL_NULL_DATA}); }
-    void append(const void* data, std::size_t bytes);
+    void appendNull() { addCell(kNull, nullptr, 0); }
+    void append(const void* data, std::size_t bytes) { addCell(kBytes, data, bytes); }
     // A text cell; plain ASCII is kept a byte a character.
     void appendText(const SQLWCHAR* text, std::size_t units);
 
   private:
-    // A cell in 8 bytes: a 100,000-row result of short texts holds little more than its text.
+    // How a cell's bytes are kept; with its length, the cell's header.
+    enum Form : unsigned { kNull = 0, kNarrowText = 1, kBytes = 2 };
     struct Cell {
-        // kNarrow for ASCII text kept a byte a character; then kLarge and an index in large_, or a data
-        // block's index in data_ (high bits) and the place in it.
-        std::uint32_t place;
-        std::int32_t length;  // bytes, or SQL_NULL_DATA
+        Form form;
+        const unsigned char* data;
+        std::size_t bytes;
     };
-    static constexpr std::size_t kCellsPerBlock = BlockStore::kBlockBytes / sizeof(Cell);
-    // A cell larger than this gets memory of its own.
+    // A row longer than this gets memory of its own.
     static constexpr std::size_t kLargeBytes = BlockStore::kBlockBytes / 8;
     static constexpr unsigned kPlaceBits = 16;
     static constexpr std::uint32_t kLarge = 0x80000000u;
-    static constexpr std::uint32_t kNarrow = 0x40000000u;
-    static constexpr std::uint32_t kPlaceOnly = ~(kLarge | kNarrow);
     static_assert(BlockStore::kBlockBytes == std::size_t{1} << kPlaceBits);
 
-    void push(const Cell& cell);
-    Cell& cell(std::size_t index) const { return cells_[index / kCellsPerBlock][index % kCellsPerBlock]; }
-    // Room for a cell of `bytes` bytes (at an even address), and its place.
-    unsigned char* reserve(std::size_t bytes, std::uint32_t& place);
-    const unsigned char* dataOf(const Cell& cell) const;
-    Value valueAt(std::size_t index, std::size_t column) const;
+    void addCell(Form form, const void* data, std::size_t bytes);
+    void endRow();
+    Cell cellAt(std::size_t row, std::size_t column) const;
+    Value valueAt(std::size_t row, std::size_t column) const;
 
     BlockStore store_;
     std::vector<std::unique_ptr<unsigned char[]>> large_;
-    std::vector<Cell*> cells_;                // blocks of cells, in order
-    std::vector<const unsigned char*> data_;  // blocks of cell data, in order
-    std::size_t cellCount_ = 0;
-    unsigned char* free_ = nullptr;  // the room left in the latest block of cell data
+    std::vector<const unsigned char*> data_;  // blocks of rows, in order
+    // Each row's place: kLarge and an index in large_, or a block's index in data_ (high bits) and the place
+    // in it.
+    std::deque<std::uint32_t> rowPlaces_;
+    std::vector<unsigned char> pending_;  // the cells of the row being read, until its last one
+    std::size_t pendingCells_ = 0;
+    unsigned char* free_ = nullptr;  // the room left in the latest block
     std::size_t freeBytes_ = 0;
     // Cells read so far: 1 + the index of their Value in values_, 0 for one not read yet. Made on the first
     // read.
