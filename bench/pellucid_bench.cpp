@@ -319,28 +319,15 @@ struct Runner {
     // Takes back what the creations added: rows after the profile's own, and their voice files.
     void removeCreated(const std::filesystem::path& folder, const std::string& lastRow,
                        const std::string& lastFile) {
-        if (quorum) {
-            for (const auto& row :
-                 raw.run("SELECT f.FileName FROM StreamFile f WHERE f.RowID > " + lastFile, {}, true).kept)
-                std::filesystem::remove(folder / row.at(0));
-            raw.run(
-                "DELETE FROM BroadcastMessageRecipient WHERE BroadcastMessageObjectID IN (SELECT ObjectID "
-                "FROM "
-                "BroadcastMessage WHERE RowID > " +
-                lastRow + ")");
-            raw.run("DELETE FROM BroadcastMessage WHERE RowID > " + lastRow);
-            raw.run("DELETE FROM StreamFile WHERE RowID > " + lastFile);
-        } else {
-            for (const auto& row :
-                 raw.run("SELECT StreamPath FROM BroadcastMessage WHERE RowID > " + lastRow, {}, true).kept)
-                std::filesystem::remove(folder / row.at(0));
-            raw.run(
-                "DELETE FROM BroadcastMessageRecipient WHERE Message IN (SELECT BroadcastMessageObjectID "
-                "FROM "
-                "BroadcastMessage WHERE RowID > " +
-                lastRow + ")");
-            raw.run("DELETE FROM BroadcastMessage WHERE RowID > " + lastRow);
-        }
+        const std::string files = quorum ? "SELECT FileName FROM StreamFile WHERE RowID > " + lastFile
+                                         : "SELECT StreamPath FROM BroadcastMessage WHERE RowID > " + lastRow;
+        for (const auto& row : raw.run(files, {}, true).kept) std::filesystem::remove(folder / row.at(0));
+        const std::string recipients = quorum ? "BroadcastMessageObjectID IN (SELECT ObjectID"
+                                              : "Message IN (SELECT BroadcastMessageObjectID";
+        raw.run("DELETE FROM BroadcastMessageRecipient WHERE " + recipients +
+                " FROM BroadcastMessage WHERE RowID > " + lastRow + ")");
+        raw.run("DELETE FROM BroadcastMessage WHERE RowID > " + lastRow);
+        if (quorum) raw.run("DELETE FROM StreamFile WHERE RowID > " + lastFile);
     }
 
     static void writeVoiceFile(const std::filesystem::path& path, int seconds) {

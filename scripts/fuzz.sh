@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzzers of fuzz/ (clang's libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer) in
-# build-fuzz/ and runs each for a bounded time, starting from its seed inputs in fuzz/corpus/<name>. Exits non-zero
-# when one finds a fault, and names the input that shows it. PELLUCID_FUZZ_SECONDS: seconds per fuzzer (20).
+# Builds the fuzz targets in fuzz/ with clang's libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer
+# (in build-fuzz/), and runs each for a bounded time. Each starts from the sample inputs kept in a folder of
+# fuzz/corpus named after it. Exits non-zero when one finds a fault, and names the input that shows it.
+# PELLUCID_FUZZ_SECONDS: seconds per target (20).
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 cd "$repo"

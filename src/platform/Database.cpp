@@ -276,7 +276,7 @@ struct Recordset::Impl {
     }
     void requireCurrent() const {
         requireOpen();
-        if (position >= table.rows) noCurrentRecord();
+        if (position >= table.rows()) noCurrentRecord();
     }
     // Names asked for before, as they were written, with their columns: a walk asks for the same few names
     // on every row.
@@ -415,17 +415,17 @@ bool Recordset::IsOpen() const { return impl_->open; }
 
 long Recordset::RecordCount() const {
     impl_->requireOpen();
-    return static_cast<long>(impl_->table.rows);
+    return static_cast<long>(impl_->table.rows());
 }
 
 bool Recordset::Eof() const {
     impl_->requireOpen();
-    return impl_->position >= impl_->table.rows;
+    return impl_->position >= impl_->table.rows();
 }
 
 void Recordset::MoveFirst() {
     impl_->requireOpen();
-    if (impl_->table.rows == 0) noCurrentRecord();
+    if (impl_->table.rows() == 0) noCurrentRecord();
     impl_->position = 0;
 }
 
@@ -488,14 +488,14 @@ const std::string& Recordset::FieldName(std::size_t column) const {
 const Value& Recordset::ValueAt(std::size_t row, std::size_t column) const {
     impl_->requireOpen();
     if (column >= impl_->table.columns.size()) itemNotFound();
-    if (row >= impl_->table.rows) noCurrentRecord();
+    if (row >= impl_->table.rows()) noCurrentRecord();
     return impl_->cell(row, column);
 }
 
 std::string Recordset::TextAt(std::size_t row, std::size_t column, const RegionalSettings& regional) const {
     impl_->requireOpen();
     if (column >= impl_->table.columns.size()) itemNotFound();
-    if (row >= impl_->table.rows) noCurrentRecord();
+    if (row >= impl_->table.rows()) noCurrentRecord();
     Value value = impl_->table.copyAt(row, column);
     if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
     return isNull(value) ? std::string() : textOf(value, regional);

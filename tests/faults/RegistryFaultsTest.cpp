@@ -68,6 +68,15 @@ struct RegistryCase {
     bool starts;  // whether the program gets past its version gate
 };
 
+// The names of the version and folder values of each family's key.
+std::string versionName(bool quorum) { return quorum ? "\"MajorVersion\"" : "\"Version Number\""; }
+std::string folderName(bool quorum) { return quorum ? "\"InstalledFolderPath\"" : "\"Root Path\""; }
+
+// The stand-in's registry text with the value `name` given `value`, as it stands after "=".
+std::string withValue(const std::string& text, const std::string& name, const std::string& value) {
+    return withLine(text, name, name + "=" + value);
+}
+
 const RegistryCase kCases[] = {
     {"no keys at all", [](const std::string&, bool) { return std::string(); }, false},
     {"an empty file", [](const std::string&, bool) { return std::string("REGEDIT4\r\n"); }, false},
@@ -76,50 +85,36 @@ const RegistryCase kCases[] = {
      false},
     {"cut short in the version",
      [](const std::string& s, bool quorum) {
-         return s.substr(0,
-                         s.find(quorum ? "\"MajorVersion\"=dword:000" : "\"Version Number\"=dword:000") + 24);
+         return s.substr(0, s.find(versionName(quorum) + "=dword:000") + 24);
      },
      false},
     {"cut short before the folder",
-     [](const std::string& s, bool quorum) {
-         return s.substr(0, s.find(quorum ? "\"InstalledFolderPath\"" : "\"Root Path\"") + 6);
-     },
-     true},
+     [](const std::string& s, bool quorum) { return s.substr(0, s.find(folderName(quorum)) + 6); }, true},
     {"the version as text",
      [](const std::string& s, bool quorum) {
-         return quorum ? withLine(s, "\"MajorVersion\"", "\"MajorVersion\"=\"1\"")
-                       : withLine(s, "\"Version Number\"", "\"Version Number\"=\"4.0\"");
+         return withValue(s, versionName(quorum), quorum ? "\"1\"" : "\"4.0\"");
      },
      true},
     {"the version as eight bytes",
      [](const std::string& s, bool quorum) {
-         return withLine(s, quorum ? "\"MajorVersion\"" : "\"Version Number\"",
-                         quorum ? "\"MajorVersion\"=hex(b):01,00,00,00,00,00,00,00"
-                                : "\"Version Number\"=hex(b):00,00,04,00,00,00,00,00");
+         return withValue(s, versionName(quorum),
+                          quorum ? "hex(b):01,00,00,00,00,00,00,00" : "hex(b):00,00,04,00,00,00,00,00");
      },
      false},
     {"a version beyond 16 bits",
      [](const std::string& s, bool quorum) {
-         return quorum ? withLine(s, "\"MajorVersion\"", "\"MajorVersion\"=dword:7fffffff")
-                       : withLine(s, "\"Version Number\"", "\"Version Number\"=dword:99990000");
+         return withValue(s, versionName(quorum), quorum ? "dword:7fffffff" : "dword:99990000");
      },
      true},
     {"the folder as a number",
-     [](const std::string& s, bool quorum) {
-         return quorum ? withLine(s, "\"InstalledFolderPath\"", "\"InstalledFolderPath\"=dword:0000002f")
-                       : withLine(s, "\"Root Path\"", "\"Root Path\"=dword:0000002f");
-     },
+     [](const std::string& s, bool quorum) { return withValue(s, folderName(quorum), "dword:0000002f"); },
      true},
     {"a folder of 2,000 characters",
      [](const std::string& s, bool quorum) {
-         const std::string name = quorum ? "\"InstalledFolderPath\"" : "\"Root Path\"";
-         return withLine(s, name, name + "=\"" + std::string(2000, 'x') + "\"");
+         return withValue(s, folderName(quorum), "\"" + std::string(2000, 'x') + "\"");
      },
      true},
-    {"no folder",
-     [](const std::string& s, bool quorum) {
-         return withLine(s, quorum ? "\"InstalledFolderPath\"" : "\"Root Path\"", "");
-     },
+    {"no folder", [](const std::string& s, bool quorum) { return withLine(s, folderName(quorum), ""); },
      true},
 };
 

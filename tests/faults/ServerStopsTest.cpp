@@ -62,6 +62,26 @@ class ServerStops : public testing::MessageCommands<Family> {
         const Grid& grid = this->form.gridMessages;
         return std::stol(grid.CellText(this->rowOf(id), grid.ColumnIndexByKey("Pending")));
     }
+#ifndef _WIN32
+    // Deletes the message while the server stops as rows of `table` are about to go (`level`: "ROW" or
+    // "STATEMENT"), then starts the server again: the person is told, and no deletion is claimed.
+    void deleteAsTheServerStops(const std::string& id, const char* table, const char* level) {
+        ServerStopsAt stops(table, "BEFORE DELETE", level);
+        this->select(id);
+        this->deleteSelected(true);
+        EXPECT_TRUE(allAreReports(this->t.person.messages, ""));
+        EXPECT_FALSE(saysAnywhere(this->t.person.messages, "Message deleted"));
+        ASSERT_TRUE(stops.restart());
+    }
+    // Deletes the message again from a fresh list, with the server back: this time it goes.
+    void deleteAgain(const std::string& id) {
+        this->form.RefreshMessageList();
+        this->t.person.messages.clear();
+        this->select(id);
+        this->deleteSelected(true);
+        EXPECT_EQ(this->t.person.messages, this->andRefill({"Message deleted"}));
+    }
+#endif
 };
 using Families = ::testing::Types<testing::On4x, testing::OnQrm>;
 TYPED_TEST_SUITE(ServerStops, Families);
@@ -139,22 +159,11 @@ TEST_F(ServerStops4x, ADeletionCutAtTheRecipientsDeletesNothingAndTheNextDeletes
     const std::string id = standInId(201);
     const std::string file = this->folder + "BM_1709284530_welcome.wav";
     const auto serverBefore = this->serverRows();
-    {
-        ServerStopsAt stops("BroadcastMessageRecipient", "BEFORE DELETE", "STATEMENT");
-        this->select(id);
-        this->deleteSelected(true);
-        EXPECT_TRUE(allAreReports(this->t.person.messages, ""));
-        EXPECT_FALSE(saysAnywhere(this->t.person.messages, "Message deleted"));
-        EXPECT_TRUE(std::filesystem::exists(pathFromUtf8(file)));
-        ASSERT_TRUE(stops.restart());
-    }
+    ASSERT_NO_FATAL_FAILURE(this->deleteAsTheServerStops(id, "BroadcastMessageRecipient", "STATEMENT"));
+    EXPECT_TRUE(std::filesystem::exists(pathFromUtf8(file)));
     EXPECT_EQ(this->serverRows(), serverBefore);
 
-    this->form.RefreshMessageList();
-    this->t.person.messages.clear();
-    this->select(id);
-    this->deleteSelected(true);
-    EXPECT_EQ(this->t.person.messages, this->andRefill({"Message deleted"}));
+    this->deleteAgain(id);
     EXPECT_EQ(this->serverRows(), (std::vector<std::multiset<std::string>>{without(serverBefore[0], id),
                                                                            without(serverBefore[1], id)}));
     EXPECT_FALSE(std::filesystem::exists(pathFromUtf8(file)));
@@ -166,25 +175,14 @@ TEST_F(ServerStops4x, AMessageRowThatCouldNotBeDeletedKeepsItsFile) {
     const std::string id = standInId(201);
     const std::string file = this->folder + "BM_1709284530_welcome.wav";
     const auto serverBefore = this->serverRows();
-    {
-        ServerStopsAt stops("BroadcastMessage", "BEFORE DELETE", "ROW");
-        this->select(id);
-        this->deleteSelected(true);
-        EXPECT_TRUE(allAreReports(this->t.person.messages, ""));
-        EXPECT_FALSE(saysAnywhere(this->t.person.messages, "Message deleted"));
-        ASSERT_TRUE(stops.restart());
-    }
+    ASSERT_NO_FATAL_FAILURE(this->deleteAsTheServerStops(id, "BroadcastMessage", "ROW"));
     EXPECT_EQ(this->serverRows(),
               (std::vector<std::multiset<std::string>>{serverBefore[0], without(serverBefore[1], id)}));
     EXPECT_TRUE(std::filesystem::exists(pathFromUtf8(file)));
     this->form.RefreshMessageList();
     EXPECT_EQ(this->pendingOf(id), 0);
 
-    this->form.RefreshMessageList();
-    this->t.person.messages.clear();
-    this->select(id);
-    this->deleteSelected(true);
-    EXPECT_EQ(this->t.person.messages, this->andRefill({"Message deleted"}));
+    this->deleteAgain(id);
     EXPECT_FALSE(std::filesystem::exists(pathFromUtf8(file)));
 }
 
@@ -193,24 +191,14 @@ TEST_F(ServerStopsQrm, ADeletionCutShortLeavesTheMessageWholeAndTheNextDeletes) 
     const std::string id = standInId(209);
     const auto serverBefore = this->serverRows();
     const auto filesBefore = this->streamFiles();
-    {
-        ServerStopsAt stops("BroadcastMessageRecipient", "BEFORE DELETE", "STATEMENT");
-        this->select(id);
-        this->deleteSelected(true);
-        EXPECT_TRUE(allAreReports(this->t.person.messages, ""));
-        EXPECT_NE(this->t.person.messages[0].find(") in procedure DeleteBroadcastMessage of Module Module1"),
-                  std::string::npos);
-        EXPECT_FALSE(saysAnywhere(this->t.person.messages, "Message deleted"));
-        ASSERT_TRUE(stops.restart());
-    }
+    ASSERT_NO_FATAL_FAILURE(this->deleteAsTheServerStops(id, "BroadcastMessageRecipient", "STATEMENT"));
+    ASSERT_FALSE(this->t.person.messages.empty());
+    EXPECT_NE(this->t.person.messages[0].find(") in procedure DeleteBroadcastMessage of Module Module1"),
+              std::string::npos);
     EXPECT_EQ(this->serverRows(), serverBefore);
     EXPECT_EQ(this->streamFiles(), filesBefore);
 
-    this->form.RefreshMessageList();
-    this->t.person.messages.clear();
-    this->select(id);
-    this->deleteSelected(true);
-    EXPECT_EQ(this->t.person.messages, this->andRefill({"Message deleted"}));
+    this->deleteAgain(id);
     EXPECT_EQ(this->rowOf(id), 0);
 }
 #endif

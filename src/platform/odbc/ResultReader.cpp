@@ -159,7 +159,6 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
                 }
             }
         }
-        table.rows += fetched;
     }
     SQLFreeStmt(statement.handle(), SQL_UNBIND);
     SQLSetStmtAttrW(statement.handle(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
@@ -191,7 +190,6 @@ void readRows(const Statement& statement, Table& table, const std::function<void
             else
                 table.append(data, elementSize(kind, 0));
         }
-        ++table.rows;
     }
 }
 
@@ -393,7 +391,6 @@ void Table::eraseRow(std::size_t row) {
         const auto at = read_.begin() + static_cast<std::ptrdiff_t>(row * width);
         read_.erase(at, at + static_cast<std::ptrdiff_t>(width));
     }
-    --rows;
 }
 
 Table readResult(const Connection& connection, const Statement& statement, bool withBaseNames,

@@ -53,8 +53,8 @@ class BlockStore {
 class Table {
   public:
     std::vector<Column> columns;
-    std::size_t rows = 0;
 
+    std::size_t rows() const { return rowPlaces_.size(); }
     const Value& at(std::size_t row, std::size_t column) const;
     // The cell's value made afresh and not kept: for reading a whole result once.
     Value copyAt(std::size_t row, std::size_t column) const;
