@@ -42,8 +42,10 @@ bool saysAnywhere(const std::vector<std::string>& said, const std::string& text)
 
 #endif
 
-template <class Family>
-class ServerStops : public testing::MessageCommands<Family> {
+// A fixture whose tests stop the stand-in server, which only the Linux side can do: each test starts with no
+// stop planted and ends with the server listening again.
+template <class Base>
+class StoppingTheServer : public Base {
   protected:
     void SetUp() override {
 #ifdef _WIN32
@@ -51,13 +53,18 @@ class ServerStops : public testing::MessageCommands<Family> {
 #else
         testing::dropServerStops();
 #endif
-        testing::MessageCommands<Family>::SetUp();
+        Base::SetUp();
     }
     void TearDown() override {
 #ifndef _WIN32
         if (!testing::standInListens()) testing::standIn("start");
 #endif
     }
+};
+
+template <class Family>
+class ServerStops : public StoppingTheServer<testing::MessageCommands<Family>> {
+  protected:
     long pendingOf(const std::string& id) {
         const Grid& grid = this->form.gridMessages;
         return std::stol(grid.CellText(this->rowOf(id), grid.ColumnIndexByKey("Pending")));
@@ -206,16 +213,8 @@ TEST_F(ServerStopsQrm, ADeletionCutShortLeavesTheMessageWholeAndTheNextDeletes) 
 // Creation: the server stops once the voice file was copied, as the registration starts (on the newer
 // family that is after the name was allocated and committed), or, on the newer family, during the allocation.
 template <class Family>
-class CreateServerStops : public testing::CreateOn<Family> {
+class CreateServerStops : public StoppingTheServer<testing::CreateOn<Family>> {
   protected:
-    void SetUp() override {
-#ifdef _WIN32
-        GTEST_SKIP() << "the stand-in is stopped and started from the Linux side";
-#else
-        testing::dropServerStops();
-#endif
-        testing::CreateOn<Family>::SetUp();
-    }
     void insert() {
         this->t.person.messages.clear();
         this->inDialog([&](SendNewForm& dialog) {
