@@ -40,7 +40,7 @@ CREATE TABLE BroadcastMessage (
 CREATE INDEX broadcastmessage_objectid ON BroadcastMessage (BroadcastMessageObjectID);
 
 CREATE VIEW vw_BroadcastMessage AS
-    SELECT BroadcastMessageObjectID, Description, MessageID, Owner,
+    SELECT BroadcastMessageObjectID, Description, Owner,
            CreationTime, StartTime, EndTime, StreamPath
     FROM BroadcastMessage
     ORDER BY RowID;  -- in the order they were stored, as the server lists them, whatever was updated since

@@ -83,8 +83,11 @@ struct DeleteTarget {
 std::vector<std::string> primaryKey(const odbc::Connection& connection, const std::string& schema,
                                     const std::string& table, bool identifiers) {
     auto run = [&](const odbc::Statement& statement, bool asIdentifiers) {
-        odbc::WideText schemaText = odbc::wide(asIdentifiers ? schema : odbc::plainName(schema));
-        odbc::WideText tableText = odbc::wide(asIdentifiers ? table : odbc::plainName(table));
+        auto plain = [&](const std::string& name) {
+            return asIdentifiers || !identifiers ? name : odbc::plainName(connection, name);
+        };
+        odbc::WideText schemaText = odbc::wide(plain(schema));
+        odbc::WideText tableText = odbc::wide(plain(table));
         statement.check(SQLPrimaryKeysW(statement.handle(), nullptr, 0,
                                         schema.empty() ? nullptr : schemaText.data(),
                                         schema.empty() ? 0 : SQL_NTS, tableText.data(), SQL_NTS));
@@ -352,14 +355,30 @@ struct Recordset::Impl {
         for (std::size_t i = 0; i < values.size(); ++i)
             parameters.bind(run, static_cast<SQLUSMALLINT>(i + 1), values[i]);
         run.execute(sql);
-        const long affected = run.rowCount();
+        long affected = run.rowCount();
         if (guarded) {
             if (affected > 1) keyInsufficient();
             connection.endTransaction(true);
             restore.active = false;
             connection.setAutoCommit(true);
         }
+        // A trigger that deletes the row its own way, or counts its own statements, makes the count say
+        // otherwise than what happened: the row is gone when nothing matches it any more.
+        if (affected != 1) affected = anyRowMatches(connection, where, values) ? 0 : 1;
         return affected;
+    }
+
+    bool anyRowMatches(const odbc::Connection& connection, const std::string& where,
+                       const std::vector<Value>& values) const {
+        odbc::Statement look(connection);
+        odbc::ParameterSet parameters;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            parameters.bind(look, static_cast<SQLUSMALLINT>(i + 1), values[i]);
+        look.execute("SELECT 1 FROM " + target->table + " WHERE " + where);
+        const SQLRETURN rc = SQLFetch(look.handle());
+        if (rc == SQL_NO_DATA) return false;
+        look.check(rc);
+        return true;
     }
 };
 
@@ -459,9 +478,8 @@ void Recordset::Delete() {
     if (impl_->lock == LockType::ReadOnly) readOnlyFailure();
     impl_->requireCurrent();
     std::unique_ptr<odbc::Connection> connection;
-    const long affected = odbc::use(
-        connection, impl_->connectionString, [&](odbc::Connection& c) { return impl_->deleteCurrent(c); },
-        !impl_->target);
+    const long affected = odbc::use(connection, impl_->connectionString,
+                                    [&](odbc::Connection& c) { return impl_->deleteCurrent(c); });
     if (affected == 0) rowNotLocated();
     impl_->table.eraseRow(impl_->position);
 }
@@ -536,9 +554,9 @@ struct Command::Impl {
         // As a pattern, the name must match only itself.
         auto run = [&](const odbc::Statement& statement, bool identifiers) {
             odbc::WideText schemaText =
-                odbc::wide(identifiers ? schema : odbc::literalPattern(c, odbc::plainName(schema)));
+                odbc::wide(identifiers ? schema : odbc::literalPattern(c, odbc::plainName(c, schema)));
             odbc::WideText nameText =
-                odbc::wide(identifiers ? name : odbc::literalPattern(c, odbc::plainName(name)));
+                odbc::wide(identifiers ? name : odbc::literalPattern(c, odbc::plainName(c, name)));
             statement.check(SQLProcedureColumnsW(
                 statement.handle(), nullptr, 0, schema.empty() ? nullptr : schemaText.data(),
                 schema.empty() ? 0 : SQL_NTS, nameText.data(), SQL_NTS, nullptr, 0));
@@ -577,9 +595,7 @@ struct Command::Impl {
     }
 
     void ensureDescribed() {
-        if (!described)
-            odbc::use(
-                connection, connectionString, [&](odbc::Connection& c) { describe(c); }, true);
+        if (!described) odbc::use(connection, connectionString, [&](odbc::Connection& c) { describe(c); });
     }
 
     static SQLSMALLINT sqlTypeOf(const Parameter& parameter) {

@@ -163,6 +163,38 @@ TEST_F(DeleteMessage4x, RemovesExactlyThatMessagesRowsAndFile) {
     EXPECT_EQ(this->form.gridMessages.CurrentRow(), row);
 }
 
+// A server trigger that deletes a message row its own way leaves the statement's count at 0: the row is gone
+// all the same, and so is its file.
+TEST_F(DeleteMessage4x, ARowThatATriggerDeletesItsOwnWayCountsAsDeleted) {
+    runOnStandIn(
+        "CREATE OR REPLACE FUNCTION test_own_delete() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+        "IF pg_trigger_depth() > 1 THEN RETURN OLD; END IF; "
+        "DELETE FROM BroadcastMessage WHERE RowID = OLD.RowID; RETURN NULL; END $$");
+    runOnStandIn(
+        "CREATE TRIGGER test_own_delete BEFORE DELETE ON BroadcastMessage FOR EACH ROW "
+        "EXECUTE FUNCTION test_own_delete()");
+    struct DropTrigger {
+        ~DropTrigger() {
+            try {
+                runOnStandIn("DROP TRIGGER IF EXISTS test_own_delete ON BroadcastMessage");
+                runOnStandIn("DROP FUNCTION IF EXISTS test_own_delete()");
+            } catch (...) {
+            }
+        }
+    } dropTrigger;
+
+    const std::string id = standInId(201);
+    const auto serverBefore = this->serverRows();
+    auto files = this->streamFiles();
+    this->select(id);
+    this->deleteSelected(true);
+    EXPECT_EQ(this->t.person.messages, this->andRefill({"Message deleted"}));
+    EXPECT_EQ(this->serverRows(), (std::vector<std::multiset<std::string>>{without(serverBefore[0], id),
+                                                                           without(serverBefore[1], id)}));
+    files.erase("BM_1709284530_welcome.wav");
+    EXPECT_EQ(this->streamFiles(), files);
+}
+
 TEST_F(DeleteMessage4x, TwoRowsUnderOneIdentifierBothGoWithBothFiles) {
     const std::string id = standInId(209);
     const auto serverBefore = this->serverRows();

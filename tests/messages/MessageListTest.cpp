@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/Text.h"
+#include "platform/odbc/DriverQuirks.h"
 #include "support/StandIn.h"
 #include "support/TestProgram.h"
 
@@ -101,6 +102,28 @@ TEST_F(MessageList, FillsEveryCase) {
         EXPECT_EQ(lines.size(), 4u + 2 * static_cast<std::size_t>(messages) + 1);
     }
     EXPECT_EQ(lines.back(), "Exiting RefreshMessageList");
+}
+
+// The real server's legacy driver gives the newer date types as text: the list shows them as dates all the
+// same.
+TEST_F(MessageList, DatesThatTheDriverGivesAsTextShowAsDates) {
+    const bool quorum = testing::standInIsQuorum();
+    startOn(quorum);
+    testing::runOnStandIn(std::string("UPDATE BroadcastMessage SET ") +
+                              (quorum ? "CreationDate" : "CreationTime") +
+                              " = timestamp '2024-03-01 09:15:30.25' WHERE " +
+                              (quorum ? "ObjectID" : "BroadcastMessageObjectID") + " = ?",
+                          {standInId(201)});
+    RefreshMessageList(t.program, grid);
+    const auto asDates = rowsById(grid);
+
+    odbc::DriverQuirks legacy;
+    legacy.datesAsText = true;
+    odbc::DriverQuirksScope scope(legacy);
+    Grid asText{messageListColumns()};
+    RefreshMessageList(t.program, asText);
+    EXPECT_EQ(rowsById(asText), asDates);
+    EXPECT_EQ(asDates.find(standInId(201))->second.created, "1/3/2024 09:15:30");
 }
 
 TEST_F(MessageList4x, ColumnsAreFittedButTheHiddenIdIsNot) {

@@ -7,7 +7,9 @@
 #include <random>
 
 #include "core/Failure.h"
+#include "platform/odbc/DriverQuirks.h"
 #include "platform/odbc/Odbc.h"
+#include "platform/odbc/Values.h"
 #include "program/Program.h"
 #include "support/StandIn.h"
 
@@ -91,7 +93,7 @@ TEST_F(Database, AQueryThatMatchesNothingIsAtItsEndAtOnce) {
     EXPECT_TRUE(none.IsOpen());
     EXPECT_EQ(none.RecordCount(), 0);
     EXPECT_TRUE(none.Eof());
-    EXPECT_EQ(none.FieldCount(), 8u);
+    EXPECT_EQ(none.FieldCount(), 7u);
     EXPECT_EQ(failureOf([&] { none.MoveFirst(); }).number(), 3021);
     EXPECT_EQ(failureOf([&] { none.Field("Owner"); }).number(), 3021);
 }
@@ -294,19 +296,14 @@ TEST_F(Database, DeleteWithoutAKeyRemovesOneOfIdenticalRows) {
     EXPECT_EQ(rows.RecordCount(), 1);
 }
 
-TEST_F(Database, ARowDeletedBehindTheResultsBackCannotBeLocated) {
+TEST_F(Database, ARowDeletedBehindTheResultsBackIsGoneAsAsked) {
     ScratchTable table("id integer PRIMARY KEY");
     runOnStandIn("INSERT INTO " + table.name() + " VALUES (1), (2)");
     Recordset rows = query("SELECT * FROM " + table.name() + " ORDER BY id", {}, LockType::Pessimistic);
     runOnStandIn("DELETE FROM " + table.name() + " WHERE id = 1");
-
-    const Failure failure = failureOf([&] { rows.Delete(); });
-    EXPECT_EQ(failure.number(), -2147217864);
-    EXPECT_EQ(
-        failure.description(),
-        "Row cannot be located for updating. Some values may have been changed since it was last read.");
-    EXPECT_EQ(rows.RecordCount(), 2);
-    EXPECT_EQ(rows.Field("id"), Value(std::int64_t{1}));
+    rows.Delete();
+    EXPECT_EQ(rows.RecordCount(), 1);
+    EXPECT_EQ(rows.Field("id"), Value(std::int64_t{2}));
 }
 
 TEST_F(Database, AReadOnlyResultRefusesToDelete) {
@@ -461,6 +458,227 @@ TEST_F(Database, ConnectionsAreKeptForTheNextUseUnlessLeftInATransaction) {
     }
     // The uncommitted row went with its connection: no later statement runs inside that transaction.
     for (int i = 0; i < 6; ++i) EXPECT_EQ(countOf("SELECT count(*) AS n FROM " + table.name()), 0);
+}
+
+// A count read on a connection of its own, outside the program's kept ones (another connection string):
+// what another session of the server sees.
+std::int64_t countElsewhere(const std::string& statement) {
+    Recordset result;
+    result.Open(statement, std::string(kConnectionString) + ";ReadOnly=0", CursorType::Keyset,
+                LockType::ReadOnly);
+    return std::get<std::int64_t>(result.Field("n"));
+}
+
+TEST_F(Database, NoCommandInheritsATransactionThatTheServerHoldsOpen) {
+    // The server's session keeps a transaction open after the statement (as a procedure that failed after
+    // BEGIN TRAN leaves one on the real server), whatever the client's auto-commit says.
+    const std::int64_t backend = countOf("SELECT pg_backend_pid() AS n");
+    runOnStandIn("BEGIN");
+    Command create(kConnectionString, "csp_BroadcastMessageCreate");
+    create.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
+    create.SetParameter("@MessageID", ParameterType::VarChar, std::string("BM_1_open.wav"));
+    create.SetParameter("@StreamPath", ParameterType::VarChar, std::string("BM_1_open.wav"));
+    create.SetParameter("@Owner", ParameterType::Guid, standInId(103));
+    create.Execute();
+    // Committed at once: another session sees it, and so does one after the connections are gone.
+    EXPECT_EQ(countElsewhere("SELECT count(*) AS n FROM BroadcastMessage WHERE StreamPath = 'BM_1_open.wav'"),
+              1);
+    EXPECT_EQ(countOf("SELECT pg_backend_pid() AS n"), backend);  // the kept connection served again
+}
+
+TEST_F(Database, AConnectionOnWhichAStatementFailedIsNotKept) {
+    const std::string backend = "SELECT pg_backend_pid() AS n";
+    const std::int64_t before = countOf(backend);
+    ASSERT_EQ(countOf(backend), before);
+    EXPECT_NE(failureOf([] { query("SELECT 1 / 0 AS n"); }).number(), 0);
+    EXPECT_NE(countOf(backend), before);
+
+    Command missing(kConnectionString, "csp_BroadcastMessageCreate");
+    const std::int64_t beforeCommand = countOf(backend);
+    missing.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
+    EXPECT_NE(failureOf([&] { missing.Execute(); }).number(), 0);  // no @Owner: the procedure refuses
+    EXPECT_NE(countOf(backend), beforeCommand);
+}
+
+// A trigger that counts a table's deletions in a sequence, which no rollback undoes.
+class CountedDeletes {
+  public:
+    // `body`: the body of a BEFORE DELETE row trigger, which may read `sends`, the count so far. `name`
+    // tells apart several such triggers on one table; they fire in the order of their names.
+    CountedDeletes(const ScratchTable& table, const std::string& body, const std::string& name = "counted")
+        : table_(table.name()), name_(table.name() + "_" + name) {
+        runOnStandIn("CREATE SEQUENCE " + name_);
+        runOnStandIn("CREATE FUNCTION " + name_ + "() RETURNS trigger LANGUAGE plpgsql AS $$ " +
+                     "DECLARE sends bigint := nextval('" + name_ + "'); BEGIN " + body + " END $$");
+        runOnStandIn("CREATE TRIGGER " + name + " BEFORE DELETE ON " + table_ +
+                     " FOR EACH ROW EXECUTE FUNCTION " + name_ + "()");
+        trigger_ = name;
+    }
+    ~CountedDeletes() {
+        try {
+            runOnStandIn("DROP TRIGGER IF EXISTS " + trigger_ + " ON " + table_);
+            runOnStandIn("DROP FUNCTION IF EXISTS " + name_ + "()");
+            runOnStandIn("DROP SEQUENCE IF EXISTS " + name_);
+        } catch (const Failure&) {
+        }
+    }
+    CountedDeletes(const CountedDeletes&) = delete;
+    CountedDeletes& operator=(const CountedDeletes&) = delete;
+
+    std::int64_t sends() const {
+        return countOf("SELECT CASE WHEN is_called THEN last_value ELSE 0 END AS n FROM " + name_);
+    }
+
+  private:
+    std::string table_;
+    std::string name_;
+    std::string trigger_;
+};
+
+TEST_F(Database, AChangeIsSentOnceEvenWhenItsConnectionIsLost) {
+    ScratchTable table("id integer PRIMARY KEY, note text");
+    runOnStandIn("INSERT INTO " + table.name() + " VALUES (1, 'a'), (2, 'b')");
+    // The server fails the first deletion as a lost connection does (class 08) and would take a second.
+    CountedDeletes counted(
+        table,
+        "IF sends = 1 THEN RAISE EXCEPTION 'link dropped' USING ERRCODE = '08006'; END IF; "
+        "RETURN OLD;");
+    Recordset rows = query("SELECT * FROM " + table.name() + " ORDER BY id", {}, LockType::Pessimistic);
+    EXPECT_NE(failureOf([&] { rows.Delete(); }).description().find("link dropped"), std::string::npos);
+    EXPECT_EQ(counted.sends(), 1);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM " + table.name()), 2);
+}
+
+TEST_F(Database, AKeptConnectionTheServerEndedIsReplacedBeforeAChangeIsSent) {
+    ScratchTable table("id integer PRIMARY KEY, note text");
+    runOnStandIn("INSERT INTO " + table.name() + " VALUES (1, 'a'), (2, 'b')");
+    CountedDeletes counted(table, "RETURN OLD;");
+    Recordset rows = query("SELECT * FROM " + table.name() + " ORDER BY id", {}, LockType::Pessimistic);
+    rows.Delete();  // the table's key is known from here on
+    fillThePool();
+    ASSERT_GE(endEverySession(), 2);
+    rows.Delete();
+    EXPECT_EQ(counted.sends(), 2);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM " + table.name()), 0);
+}
+
+TEST_F(Database, ARowThatATriggerDeletesItsOwnWayCountsAsDeleted) {
+    ScratchTable table("id integer PRIMARY KEY, note text");
+    runOnStandIn("INSERT INTO " + table.name() + " VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    // The row goes, but the statement's own count says none did.
+    CountedDeletes counted(table, "IF pg_trigger_depth() > 1 THEN RETURN OLD; END IF; DELETE FROM " +
+                                      table.name() + " WHERE id = OLD.id; RETURN NULL;");
+    Recordset rows = query("SELECT * FROM " + table.name() + " ORDER BY id", {}, LockType::Pessimistic);
+    rows.Delete();
+    EXPECT_EQ(rows.RecordCount(), 2);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM " + table.name()), 2);
+
+    // A row that a trigger keeps cannot be deleted.
+    CountedDeletes kept(table, "RETURN NULL;", "a_kept");
+    const Failure failure = failureOf([&] { rows.Delete(); });
+    EXPECT_EQ(failure.number(), -2147217864);
+    EXPECT_EQ(
+        failure.description(),
+        "Row cannot be located for updating. Some values may have been changed since it was last read.");
+    EXPECT_EQ(rows.RecordCount(), 2);
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM " + table.name()), 2);
+}
+
+TEST_F(Database, ADriverThatRefusesNamesAsIdentifiersIsAskedWithPlainNames) {
+    odbc::DriverQuirks refusing;
+    refusing.refuseMetadataId = true;
+    odbc::DriverQuirksScope scope(refusing);
+    Command create(kConnectionString, "csp_BroadcastMessageCreate");
+    create.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
+    create.SetParameter("@MessageID", ParameterType::VarChar, std::string("BM_1_plain.wav"));
+    create.SetParameter("@StreamPath", ParameterType::VarChar, std::string("BM_1_plain.wav"));
+    create.SetParameter("@Owner", ParameterType::Guid, standInId(103));
+    create.Execute();
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage WHERE StreamPath = 'BM_1_plain.wav'"), 1);
+
+    // A deletion finds its table's key the same way.
+    Recordset rows =
+        query("SELECT * FROM BroadcastMessageRecipient ORDER BY RowID", {}, LockType::Pessimistic);
+    rows.Delete();
+    EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessageRecipient"), 54);
+}
+
+TEST_F(Database, TextsCutIntoPiecesComeBackWhole) {
+    // Pieces of 4,095 characters: a surrogate pair at every edge of one, and texts just short of, at and past
+    // one and two pieces.
+    for (bool shortPieces : {false, true}) {
+        odbc::DriverQuirks quirks;
+        quirks.shortPieces = shortPieces;  // as a driver that keeps a surrogate pair whole
+        odbc::DriverQuirksScope scope(quirks);
+        for (int a : {4093, 4094, 4095, 4096, 8188, 8189, 8190, 8191}) {
+            const std::string tail =
+                "\xF0\x9F\x98\x80"
+                "b";
+            Recordset result =
+                query("SELECT repeat('a', CAST(? AS integer)) || ? AS t", {std::int64_t{a}, tail});
+            const std::string expected = std::string(static_cast<std::size_t>(a), 'a') + tail;
+            EXPECT_EQ(std::get<std::string>(result.Field("t")), expected)
+                << a << (shortPieces ? " short" : "");
+        }
+    }
+}
+
+TEST_F(Database, ARowTheDriverMarksAsFailedFailsTheResult) {
+    odbc::DriverQuirks failing;
+    failing.failedRow = 3;
+    odbc::DriverQuirksScope scope(failing);
+    Recordset result;
+    EXPECT_NE(failureOf([&] {
+                  result.Open("SELECT * FROM vw_Subscriber ORDER BY Alias", kConnectionString,
+                              CursorType::Keyset, LockType::ReadOnly);
+              }).number(),
+              0);
+    EXPECT_FALSE(result.IsOpen());
+    EXPECT_EQ(query("SELECT 1 AS n, 2 AS m").RecordCount(), 1);  // fewer rows than the failed one
+}
+
+TEST(DatabaseValues, DatesAndTimesGivenAsTextReadAsTheyWouldAsDates) {
+    using odbc::Kind;
+    struct Case {
+        const char* text;
+        Kind kind;
+        std::optional<DateTime> expected;
+    };
+    const std::vector<Case> cases = {
+        {"2024-03-01 09:15:30.2500000", Kind::Timestamp, DateTime{2024, 3, 1, 9, 15, 30}},
+        {"2024-03-01 09:15:30", Kind::Timestamp, DateTime{2024, 3, 1, 9, 15, 30}},
+        {"2024-03-01", Kind::Timestamp, DateTime{2024, 3, 1, 0, 0, 0}},
+        {"2024-02-29 23:59:59.9999999", Kind::Timestamp, DateTime{2024, 2, 29, 23, 59, 59}},
+        {"2024-03-01 09:15:30.1234567 +01:00", Kind::Timestamp, DateTime{2024, 3, 1, 9, 15, 30}},
+        {"0001-01-01 00:00:00.0000000", Kind::Timestamp, DateTime{1, 1, 1, 0, 0, 0}},
+        {"09:15:30.5000000", Kind::Time, DateTime{1899, 12, 30, 9, 15, 30}},
+        {"09:15:30", Kind::Time, DateTime{1899, 12, 30, 9, 15, 30}},
+        {"2023-02-29", Kind::Timestamp, std::nullopt},
+        {"2024-13-01", Kind::Timestamp, std::nullopt},
+        {"2024-03-01 24:00:00", Kind::Timestamp, std::nullopt},
+        {"2024-03-01T09:15:30", Kind::Timestamp, std::nullopt},
+        {"2024-03-01 09:15:30.", Kind::Timestamp, std::nullopt},
+        {"2024-03-01 09:15", Kind::Timestamp, std::nullopt},
+        {"", Kind::Timestamp, std::nullopt},
+        {"09:15:30 ", Kind::Time, std::nullopt},
+        {"2024-03-01", Kind::Time, std::nullopt},
+        {"2024-03-01", Kind::Text, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(odbc::dateFromText(c.text, c.kind), c.expected) << c.text;
+}
+
+TEST_F(Database, DatesThatTheDriverGivesAsTextAreDates) {
+    odbc::DriverQuirks legacy;
+    legacy.datesAsText = true;
+    odbc::DriverQuirksScope scope(legacy);
+    Recordset result = query(
+        "SELECT timestamp '2024-03-01 09:15:30.25' AS t, date '2024-03-01' AS d, time '09:15:30.5' AS tm, "
+        "NULL::timestamp AS n, 'x' AS s");
+    EXPECT_EQ(result.Field("t"), Value(DateTime{2024, 3, 1, 9, 15, 30}));
+    EXPECT_EQ(result.Field("d"), Value(DateTime{2024, 3, 1, 0, 0, 0}));
+    EXPECT_EQ(result.Field("tm"), Value(DateTime{1899, 12, 30, 9, 15, 30}));
+    EXPECT_TRUE(isNull(result.Field("n")));
+    EXPECT_EQ(result.Field("s"), Value(std::string("x")));
 }
 
 // The older family's csp_BroadcastMessageCreate, with the parameters a call gives and leaves out.

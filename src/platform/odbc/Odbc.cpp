@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "core/Text.h"
+#include "platform/odbc/DriverQuirks.h"
 
 namespace pellucid::odbc {
 
@@ -211,6 +212,18 @@ Connection::Connection(const std::string& connectionString) : connectionString_(
             throw;
         }
     }
+    // The driver manager's pool hands a connection out as its last user left it, auto-commit included.
+    const SQLRETURN on = SQLSetConnectAttrW(
+        dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)),
+        SQL_IS_UINTEGER);
+    if (!SQL_SUCCEEDED(on)) {
+        try {
+            raise(SQL_HANDLE_DBC, dbc_, on);
+        } catch (...) {
+            disconnect(dbc_);
+            throw;
+        }
+    }
     connected_ = true;
 }
 
@@ -224,8 +237,14 @@ Connection::~Connection() {
             disconnect(dbc_);
         }
     } else {
-        // Work left uncommitted is undone: a pooled connection may keep its transaction open otherwise.
-        if (!autoCommit_) SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+        // Work left uncommitted is undone, and auto-commit put back: the driver manager's pool would hand the
+        // connection out again with its transaction open.
+        if (!autoCommit_) {
+            SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+            SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT,
+                               reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)),
+                               SQL_IS_UINTEGER);
+        }
         disconnect(dbc_);
     }
 }
@@ -280,9 +299,21 @@ void Connection::endTransaction(bool commit) {
     check(SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK));
 }
 
-void Connection::probe() const {
-    Statement statement(*this);
-    statement.execute("SELECT 1");
+void Connection::reset() {
+    // The statement that ends whatever transaction the session holds; it fails on a connection that is lost.
+    const std::string dbms = dbmsName();
+    const char* statement = nullptr;
+    if (dbms == "PostgreSQL")
+        statement = "ROLLBACK";  // outside a transaction only a warning
+    else if (dbms.find("SQL Server") != std::string::npos)
+        statement = "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION";
+    if (statement) {
+        Statement(*this).execute(statement);
+    } else {
+        // A server we cannot reset is not kept for another command.
+        discard();
+    }
+    reset_ = true;
 }
 
 Statement::Statement(const Connection& connection) {
@@ -314,24 +345,60 @@ void Statement::drainResults() const {
     }
 }
 
+DriverQuirks& DriverQuirks::current() {
+    static DriverQuirks quirks;
+    return quirks;
+}
+
+namespace {
+
+void setMetadataId(const Statement& statement) {
+    if (DriverQuirks::current().refuseMetadataId)
+        throw DriverFailure(numberForState("HYC00"), "Optional feature not implemented", "HYC00");
+    statement.setAttribute(SQL_ATTR_METADATA_ID, SQL_TRUE);
+}
+
+}  // namespace
+
 std::unique_ptr<Statement> catalogQuery(const Connection& connection,
                                         const std::function<void(const Statement&, bool identifiers)>& call) {
     auto statement = std::make_unique<Statement>(connection);
+    bool identifiers = true;
     try {
-        statement->setAttribute(SQL_ATTR_METADATA_ID, SQL_TRUE);
-        call(*statement, true);
-        return statement;
-    } catch (const DriverFailure& failure) {
-        if (failure.state() != "HY009") throw;
+        setMetadataId(*statement);
+    } catch (const DriverFailure&) {
+        identifiers = false;  // the driver does not take names as identifiers: plain names it is
+    }
+    if (identifiers) {
+        try {
+            call(*statement, true);
+            return statement;
+        } catch (const DriverFailure& failure) {
+            // HY009: a null name refused in identifier form; HYC00: the form not offered for this call.
+            if (failure.state() != "HY009" && failure.state() != "HYC00") throw;
+        }
     }
     statement = std::make_unique<Statement>(connection);
     call(*statement, false);
     return statement;
 }
 
-std::string plainName(std::string_view identifier) {
-    if (identifier.size() < 2 || identifier.front() != '"' || identifier.back() != '"')
+std::string plainName(const Connection& connection, std::string_view identifier) {
+    if (identifier.size() < 2 || identifier.front() != '"' || identifier.back() != '"') {
+        // Unquoted, the name is kept as the server keeps unquoted names.
+        SQLUSMALLINT identifierCase = SQL_IC_MIXED;
+        if (!SQL_SUCCEEDED(SQLGetInfoW(connection.handle(), SQL_IDENTIFIER_CASE, &identifierCase,
+                                       sizeof identifierCase, nullptr)))
+            identifierCase = SQL_IC_MIXED;
+        if (identifierCase == SQL_IC_LOWER) return toLowerAscii(identifier);
+        if (identifierCase == SQL_IC_UPPER) {
+            std::string upper(identifier);
+            for (char& c : upper)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            return upper;
+        }
         return std::string(identifier);
+    }
     std::string out;
     for (std::size_t i = 1; i + 1 < identifier.size(); ++i) {
         out += identifier[i];

@@ -54,10 +54,11 @@ inline void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
 SQLHENV environment();
 
 // A connection made with SQLDriverConnectW and SQL_DRIVER_NOPROMPT, or one to the same connection string kept
-// open since its last use. Destroying a live connection in auto-commit keeps it open for the next use; a dead
-// one, one left in a transaction, and those idle for a minute or beyond the few kept are disconnected.
-// Keeping them ourselves, rather than through the driver manager's pool, also spares unixODBC's pool its
-// leak: two character-set converters (64 KB) each time it hands a connection out.
+// open since its last use. Destroying a live connection in auto-commit on which nothing failed keeps it open
+// for the next use; a dead one, one on which a statement failed or that was left in a transaction, and those
+// idle for a minute or beyond the few kept are disconnected. Keeping them ourselves, rather than through the
+// driver manager's pool, also spares unixODBC's pool its leak: two character-set converters (64 KB) each
+// time it hands a connection out.
 class Connection {
   public:
     explicit Connection(const std::string& connectionString);
@@ -76,14 +77,18 @@ class Connection {
     std::string identifierQuote() const;
     void setAutoCommit(bool on);
     void endTransaction(bool commit);
-    // Runs a statement that touches nothing, to learn whether the connection is alive.
-    void probe() const;
+
+    // Makes the connection start afresh: any transaction that the server still holds open on the session is
+    // rolled back (a procedure that failed inside its own transaction can leave one open whatever the
+    // client's auto-commit says). It is also the check that the connection is alive: a connection that was
+    // kept, or handed out by the driver manager's pool, may have been ended by the server meanwhile, and
+    // neither unixODBC nor psqlODBC notices before a statement fails on it. Throws when it fails.
+    void reset();
+    // Whether reset() has run on the connection since it was handed out.
+    bool isReset() const { return reset_; }
 
     // Disconnects it when it is destroyed, rather than keeping it for the next use.
     void discard() { reusable_ = false; }
-
-    // Set once a statement has run on the connection: from then on a lost connection is a real failure.
-    bool used = false;
 
   private:
     bool dead() const;
@@ -93,37 +98,37 @@ class Connection {
     bool connected_ = false;
     bool autoCommit_ = true;
     bool reusable_ = true;
+    bool reset_ = false;
 };
 
 // Runs `work` on `connection`, connecting first when there is none.
 //
-// A connection kept open, or fresh from the driver manager's pool, may have been closed by the server while
-// it waited there (server restart, ended session). Neither unixODBC nor psqlODBC notices before a statement
-// fails on it, so when the first statement on a fresh connection fails because the connection is lost, that
-// connection is dropped (a dead connection does not go back to the pool) and the work starts again on the
-// next one; the pool may hold several such connections. Only this case is repeated: a statement that failed
-// on a connection that had already served one is never run again.
-//
-// `catalogFirst` puts a trivial statement before work that begins with a catalog function: psqlODBC crashes
-// when a catalog function is the first call on a lost connection.
+// Before the first statement on a connection, it is reset (see Connection::reset); a connection that turns
+// out to be lost then is dropped and the next one taken, as often as the pool holds such connections. So
+// nothing of the work has been sent when a connection is replaced, and the work itself runs once: a
+// statement that may have reached the server is never sent again, since the server may have done it before
+// the link dropped. A connection on which the work fails is not kept for another use.
 template <class Work>
-decltype(auto) use(std::unique_ptr<Connection>& connection, const std::string& connectionString, Work&& work,
-                   bool catalogFirst = false) {
+decltype(auto) use(std::unique_ptr<Connection>& connection, const std::string& connectionString,
+                   Work&& work) {
     constexpr int kMostReplaced = 64;  // a guard only: the pool is far smaller, and a new connection is live
     if (!connection) connection = std::make_unique<Connection>(connectionString);
-    for (int replaced = 0; !connection->used; ++replaced) {
-        connection->used = true;
+    for (int replaced = 0; !connection->isReset(); ++replaced) {
         try {
-            if (!catalogFirst) return work(*connection);
-            connection->probe();
+            connection->reset();
         } catch (const DriverFailure& failure) {
-            if (replaced == kMostReplaced || !connection->lost(failure)) throw;
             connection->discard();
+            if (replaced == kMostReplaced || !connection->lost(failure)) throw;
             connection.reset();
             connection = std::make_unique<Connection>(connectionString);
         }
     }
-    return work(*connection);
+    try {
+        return work(*connection);
+    } catch (...) {
+        connection->discard();
+        throw;
+    }
 }
 
 class Statement {
@@ -149,13 +154,14 @@ class Statement {
 // Runs a catalog function on a new statement and returns that statement, its rows still to fetch. Names go
 // first as identifiers (SQL_ATTR_METADATA_ID true): unquoted names then match whatever their case, as they do
 // in statements, which PostgreSQL needs, as it keeps unquoted names in lower case. In that form no name
-// argument may be null, and Windows' driver manager refuses one (HY009) where "any schema" is meant; the call
-// is then made again with plain names.
+// argument may be null, and Windows' driver manager refuses one (HY009) where "any schema" is meant; a driver
+// may also refuse the form itself (HYC00, HY092, ...). The call is then made again with plain names.
 std::unique_ptr<Statement> catalogQuery(const Connection& connection,
                                         const std::function<void(const Statement&, bool identifiers)>& call);
 
-// An identifier as a plain name: "Name" without its quotes, Name unchanged.
-std::string plainName(std::string_view identifier);
+// An identifier as the server keeps the name: "Name" without its quotes; Name as the server keeps unquoted
+// names (in lower case on PostgreSQL, unchanged on SQL Server).
+std::string plainName(const Connection& connection, std::string_view identifier);
 // A name as a search pattern that matches only itself.
 std::string literalPattern(const Connection& connection, std::string_view name);
 

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/Failure.h"
+#include "platform/odbc/DriverQuirks.h"
 
 namespace pellucid::odbc {
 
@@ -53,9 +54,21 @@ std::vector<Column> describe(const Statement& statement, SQLSMALLINT count, bool
         }
         column.name = narrow(name.data(), static_cast<std::size_t>(nameLength));
         const auto number = static_cast<SQLUSMALLINT>(i);
-        const bool narrowText = column.sqlType == SQL_CHAR || column.sqlType == SQL_VARCHAR;
-        column.kind =
-            kindOf(column.sqlType, narrowText ? columnText(statement, number, SQL_DESC_TYPE_NAME) : "");
+        std::string typeName;
+        if (DriverQuirks::current().datesAsText) {
+            // As the legacy driver describes the newer date types.
+            const SQLSMALLINT type = column.sqlType;
+            if (type == SQL_TYPE_DATE || type == SQL_TYPE_TIME || type == SQL_TYPE_TIMESTAMP) {
+                typeName = type == SQL_TYPE_DATE ? "date" : type == SQL_TYPE_TIME ? "time" : "datetime2";
+                column.sqlType = SQL_WVARCHAR;
+                column.size = 34;
+            }
+        }
+        if (comesAsText(column.sqlType) && typeName.empty())
+            typeName = columnText(statement, number, SQL_DESC_TYPE_NAME);
+        column.kind = kindOf(column.sqlType, typeName);
+        column.datesAsText =
+            comesAsText(column.sqlType) && (column.kind == Kind::Timestamp || column.kind == Kind::Time);
         if (withBaseNames) {
             column.baseSchema = columnText(statement, number, SQL_DESC_SCHEMA_NAME);
             column.baseTable = columnText(statement, number, SQL_DESC_BASE_TABLE_NAME);
@@ -80,13 +93,18 @@ std::size_t reportedChars(const Column& column) {
 }
 
 // Reads the rest of a text value with SQLGetData, from its start, into the table's next cell.
-void readText(const Statement& statement, SQLUSMALLINT column, Table& table, std::vector<SQLWCHAR>& text) {
+void readText(const Statement& statement, SQLUSMALLINT column, Table& table, std::vector<SQLWCHAR>& text,
+              const Column& described) {
     constexpr std::size_t kChunkChars = 4096;
+    // Written where the driver writes nothing: a chunk that comes back cut short of the buffer (a driver
+    // keeps a surrogate pair whole) ends at its terminating NUL, the last one before the marks.
+    constexpr SQLWCHAR kUnwritten = 0xFFFF;
     text.clear();
     for (;;) {
         const std::size_t start = text.size();
-        text.resize(start + kChunkChars);
-        const SQLLEN chunkBytes = static_cast<SQLLEN>(kChunkChars * sizeof(SQLWCHAR));
+        text.resize(start + kChunkChars, kUnwritten);
+        SQLLEN chunkBytes = static_cast<SQLLEN>(kChunkChars * sizeof(SQLWCHAR));
+        if (DriverQuirks::current().shortPieces) chunkBytes -= sizeof(SQLWCHAR);
         SQLLEN indicator = 0;
         const SQLRETURN rc =
             SQLGetData(statement.handle(), column, SQL_C_WCHAR, text.data() + start, chunkBytes, &indicator);
@@ -97,11 +115,27 @@ void readText(const Statement& statement, SQLUSMALLINT column, Table& table, std
         statement.check(rc);
         if (indicator == SQL_NULL_DATA) return table.appendNull();
         const bool more = indicator == SQL_NO_TOTAL || indicator >= chunkBytes;
-        text.resize(start +
-                    (more ? kChunkChars - 1 : static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR)));
-        if (!more) break;
+        if (!more) {
+            text.resize(start + static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
+            break;
+        }
+        std::size_t end = start + kChunkChars - 1;
+        while (end > start && text[end] != 0) --end;
+        // A driver that hands out nothing while saying there is more would keep this loop going for ever.
+        if (end == start) raise(SQL_HANDLE_STMT, statement.handle(), SQL_ERROR);
+        text.resize(end);
     }
-    table.appendText(text.data(), text.size());
+    if (described.datesAsText)
+        table.appendDateText(text.data(), text.size(), described.kind);
+    else
+        table.appendText(text.data(), text.size());
+}
+
+// A row that the driver marks as failed holds no data: the result fails with what the driver said of it.
+void rowFetched(const Statement& statement, std::size_t row, bool failed) {
+    const std::size_t failedRow = DriverQuirks::current().failedRow;
+    if (!failed && row != failedRow) return;
+    raise(SQL_HANDLE_STMT, statement.handle(), SQL_ERROR);
 }
 
 struct Buffer {
@@ -116,13 +150,25 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
     const std::size_t columnCount = table.columns.size();
     std::vector<Buffer> buffers(columnCount);
     SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> statuses(rowsPerFetch);
     statement.setAttribute(SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN);
     statement.setAttribute(SQL_ATTR_ROW_ARRAY_SIZE, rowsPerFetch);
     statement.check(SQLSetStmtAttrW(statement.handle(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0));
+    statement.check(SQLSetStmtAttrW(statement.handle(), SQL_ATTR_ROW_STATUS_PTR, statuses.data(), 0));
+    struct Unbind {
+        const Statement& statement;
+        ~Unbind() {
+            SQLFreeStmt(statement.handle(), SQL_UNBIND);
+            SQLSetStmtAttrW(statement.handle(), SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+            SQLSetStmtAttrW(statement.handle(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+            SQLSetStmtAttrW(statement.handle(), SQL_ATTR_ROW_ARRAY_SIZE,
+                            reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0);
+        }
+    } unbind{statement};
     for (std::size_t c = 0; c < columnCount; ++c) {
         const Column& column = table.columns[c];
         Buffer& buffer = buffers[c];
-        buffer.kind = column.kind;
+        buffer.kind = column.datesAsText ? Kind::Text : column.kind;
         std::size_t chars = reportedChars(column);
         if (chars == 0 || chars > textChars) chars = textChars;
         buffer.element = elementSize(column.kind, chars);
@@ -133,51 +179,57 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
                                    buffer.indicators.get()));
     }
     std::vector<SQLWCHAR> longText;
+    std::size_t rowsRead = 0;
     for (;;) {
         const SQLRETURN rc = SQLFetch(statement.handle());
         if (rc == SQL_NO_DATA) break;
         statement.check(rc);
         for (std::size_t r = 0; r < fetched; ++r) {
+            if (statuses[r] == SQL_ROW_NOROW) continue;
+            rowFetched(statement, ++rowsRead, statuses[r] == SQL_ROW_ERROR);
             if (eachRow) eachRow();
             for (std::size_t c = 0; c < columnCount; ++c) {
                 const Buffer& buffer = buffers[c];
                 const SQLLEN indicator = buffer.indicators[r];
+                const unsigned char* data = buffer.data.get() + r * buffer.element;
                 if (indicator == SQL_NULL_DATA) {
                     table.appendNull();
                 } else if (buffer.kind != Kind::Text) {
-                    table.append(buffer.data.get() + r * buffer.element, buffer.element);
+                    table.append(data, buffer.element);
                 } else if (indicator == SQL_NO_TOTAL ||
                            indicator > static_cast<SQLLEN>(buffer.element - sizeof(SQLWCHAR))) {
                     // Cut to the buffer: the whole value comes with SQLGetData.
                     statement.check(SQLSetPos(statement.handle(), static_cast<SQLSETPOSIROW>(r + 1),
                                               SQL_POSITION, SQL_LOCK_NO_CHANGE));
-                    readText(statement, static_cast<SQLUSMALLINT>(c + 1), table, longText);
+                    readText(statement, static_cast<SQLUSMALLINT>(c + 1), table, longText, table.columns[c]);
+                } else if (table.columns[c].datesAsText) {
+                    table.appendDateText(reinterpret_cast<const SQLWCHAR*>(data),
+                                         static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR),
+                                         table.columns[c].kind);
                 } else {
-                    table.appendText(
-                        reinterpret_cast<const SQLWCHAR*>(buffer.data.get() + r * buffer.element),
-                        static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
+                    table.appendText(reinterpret_cast<const SQLWCHAR*>(data),
+                                     static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
                 }
             }
         }
     }
-    SQLFreeStmt(statement.handle(), SQL_UNBIND);
-    SQLSetStmtAttrW(statement.handle(), SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-    SQLSetStmtAttrW(statement.handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0);
 }
 
 void readRows(const Statement& statement, Table& table, const std::function<void()>& eachRow) {
     const std::size_t columnCount = table.columns.size();
     std::vector<SQLWCHAR> text;
+    std::size_t rowsRead = 0;
     for (;;) {
         const SQLRETURN rc = SQLFetch(statement.handle());
         if (rc == SQL_NO_DATA) break;
         statement.check(rc);
+        rowFetched(statement, ++rowsRead, false);
         if (eachRow) eachRow();
         for (std::size_t c = 0; c < columnCount; ++c) {
             const Kind kind = table.columns[c].kind;
             const auto number = static_cast<SQLUSMALLINT>(c + 1);
-            if (kind == Kind::Text) {
-                readText(statement, number, table, text);
+            if (kind == Kind::Text || table.columns[c].datesAsText) {
+                readText(statement, number, table, text, table.columns[c]);
                 continue;
             }
             alignas(
@@ -292,7 +344,7 @@ void Table::addCell(Form form, const void* data, std::size_t bytes) {
 
 void Table::appendText(const SQLWCHAR* text, std::size_t units) {
     if (!std::all_of(text, text + units, [](SQLWCHAR unit) { return unit < 0x80; }))
-        return addCell(kBytes, text, units * sizeof(SQLWCHAR));
+        return addCell(kWideText, text, units * sizeof(SQLWCHAR));
     unsigned char header[10];
     const std::size_t headerBytes = writeHeader(header, units << 2 | kNarrowText);
     pending_.insert(pending_.end(), header, header + headerBytes);
@@ -301,6 +353,24 @@ void Table::appendText(const SQLWCHAR* text, std::size_t units) {
     std::transform(text, text + units, pending_.begin() + static_cast<std::ptrdiff_t>(start),
                    [](SQLWCHAR unit) { return static_cast<unsigned char>(unit); });
     if (++pendingCells_ == columns.size()) endRow();
+}
+
+void Table::appendDateText(const SQLWCHAR* text, std::size_t units, Kind kind) {
+    std::string narrowed;
+    for (std::size_t i = 0; i < units; ++i) {
+        if (text[i] >= 0x80) return appendText(text, units);
+        narrowed += static_cast<char>(text[i]);
+    }
+    const std::optional<DateTime> date = dateFromText(narrowed, kind);
+    if (!date) return appendText(text, units);
+    if (kind == Kind::Time) {
+        const SQL_TIME_STRUCT time{static_cast<SQLUSMALLINT>(date->hour),
+                                   static_cast<SQLUSMALLINT>(date->minute),
+                                   static_cast<SQLUSMALLINT>(date->second)};
+        return append(&time, sizeof time);
+    }
+    const SQL_TIMESTAMP_STRUCT stamp = timestampOf(*date);
+    append(&stamp, sizeof stamp);
 }
 
 void Table::endRow() {
@@ -354,12 +424,13 @@ Value Table::valueAt(std::size_t row, std::size_t column) const {
         case kNarrowText:
             return std::string(reinterpret_cast<const char*>(cell.data), cell.bytes);
         case kBytes:
+            return valueOf(columns[column].kind, cell.data, static_cast<SQLLEN>(cell.bytes));
+        case kWideText:
             break;
     }
     const auto length = static_cast<SQLLEN>(cell.bytes);
-    if (columns[column].kind != Kind::Text ||
-        reinterpret_cast<std::uintptr_t>(cell.data) % alignof(SQLWCHAR) == 0)
-        return valueOf(columns[column].kind, cell.data, length);
+    if (reinterpret_cast<std::uintptr_t>(cell.data) % alignof(SQLWCHAR) == 0)
+        return valueOf(Kind::Text, cell.data, length);
     // UTF-16 text read where it lies must be aligned.
     std::vector<SQLWCHAR> aligned(cell.bytes / sizeof(SQLWCHAR));
     std::memcpy(aligned.data(), cell.data, aligned.size() * sizeof(SQLWCHAR));
@@ -421,7 +492,8 @@ Table readResult(const Connection& connection, const Statement& statement, bool 
     const bool fitsInBlocks =
         readsAfterBlock || std::all_of(table.columns.begin(), table.columns.end(), [](const Column& column) {
             const std::size_t chars = reportedChars(column);
-            return column.kind != Kind::Text || (chars > 0 && chars <= kMaxBoundTextChars);
+            return (column.kind != Kind::Text && !column.datesAsText) ||
+                   (chars > 0 && chars <= kMaxBoundTextChars);
         });
     if (fitsInBlocks)
         readBlocks(statement, table, textChars, rowsPerFetch, eachRow);

@@ -32,11 +32,96 @@ Kind kindOf(SQLSMALLINT sqlType, std::string_view typeName) {
             return Kind::Time;
         case SQL_CHAR:
         case SQL_VARCHAR:
-            // psqlODBC's default BoolsAsChar reports a boolean as varchar(5) whose type name is "bool".
-            return equalsIgnoringCase(typeName, "bool") ? Kind::Bit : Kind::Text;
+        case SQL_WCHAR:
+        case SQL_WVARCHAR:
+            // psqlODBC's default BoolsAsChar reports a boolean as varchar(5) whose type name is "bool"; the
+            // legacy "SQL Server" driver reports the newer date and time types as nvarchar.
+            if (equalsIgnoringCase(typeName, "bool")) return Kind::Bit;
+            if (equalsIgnoringCase(typeName, "date") || equalsIgnoringCase(typeName, "datetime2") ||
+                equalsIgnoringCase(typeName, "datetimeoffset"))
+                return Kind::Timestamp;
+            if (equalsIgnoringCase(typeName, "time")) return Kind::Time;
+            return Kind::Text;
         default:
             return Kind::Text;
     }
+}
+
+bool comesAsText(SQLSMALLINT sqlType) {
+    return sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR;
+}
+
+namespace {
+
+// Reads `digits` decimal digits at `at`, moving past them.
+bool readNumber(std::string_view text, std::size_t& at, std::size_t digits, int& out) {
+    if (at + digits > text.size()) return false;
+    out = 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        const char c = text[at + i];
+        if (c < '0' || c > '9') return false;
+        out = out * 10 + (c - '0');
+    }
+    at += digits;
+    return true;
+}
+
+bool readMark(std::string_view text, std::size_t& at, char mark) {
+    if (at >= text.size() || text[at] != mark) return false;
+    ++at;
+    return true;
+}
+
+bool readTime(std::string_view text, std::size_t& at, DateTime& out) {
+    if (!readNumber(text, at, 2, out.hour) || !readMark(text, at, ':') ||
+        !readNumber(text, at, 2, out.minute) || !readMark(text, at, ':') ||
+        !readNumber(text, at, 2, out.second))
+        return false;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        const std::size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        if (at == start) return false;
+    }
+    return out.hour < 24 && out.minute < 60 && out.second < 60;
+}
+
+int daysIn(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+std::optional<DateTime> dateFromText(std::string_view text, Kind kind) {
+    DateTime out;
+    std::size_t at = 0;
+    if (kind == Kind::Time) {
+        if (!readTime(text, at, out) || at != text.size()) return std::nullopt;
+        return out;
+    }
+    if (kind != Kind::Timestamp) return std::nullopt;
+    if (!readNumber(text, at, 4, out.year) || !readMark(text, at, '-') ||
+        !readNumber(text, at, 2, out.month) || !readMark(text, at, '-') || !readNumber(text, at, 2, out.day))
+        return std::nullopt;
+    if (out.year < 1 || out.month < 1 || out.month > 12 || out.day < 1 ||
+        out.day > daysIn(out.year, out.month))
+        return std::nullopt;
+    out.hour = out.minute = out.second = 0;
+    if (at == text.size()) return out;
+    if (!readMark(text, at, ' ') || !readTime(text, at, out)) return std::nullopt;
+    if (at == text.size()) return out;
+    // datetimeoffset: " +01:00" or " -05:30" after the time.
+    int hours = 0;
+    int minutes = 0;
+    if (!readMark(text, at, ' ') || at >= text.size() || (text[at] != '+' && text[at] != '-'))
+        return std::nullopt;
+    ++at;
+    if (!readNumber(text, at, 2, hours) || !readMark(text, at, ':') || !readNumber(text, at, 2, minutes) ||
+        at != text.size() || hours > 14 || minutes > 59)
+        return std::nullopt;
+    return out;
 }
 
 SQLSMALLINT cTypeOf(Kind kind) {

@@ -4,6 +4,7 @@
 // from Values.
 
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "platform/Value.h"
@@ -18,6 +19,13 @@ namespace pellucid::odbc {
 enum class Kind { Integer, Real, Bit, Timestamp, Time, Text };
 
 Kind kindOf(SQLSMALLINT sqlType, std::string_view typeName = {});
+// Whether a column of that SQL type comes as text even where kindOf reads it as a date or time: the legacy
+// "SQL Server" driver describes date, time, datetime2 and datetimeoffset columns as text.
+bool comesAsText(SQLSMALLINT sqlType);
+// A date or time that a driver gave as text, as kindOf reads `kind`: "2024-03-01", "09:15:30.1234567",
+// "2024-03-01 09:15:30.2500000" or with an offset after it (" +01:00", kept as the local time it names); the
+// fraction of a second is dropped. Nothing for text of any other form or out of range.
+std::optional<DateTime> dateFromText(std::string_view text, Kind kind);
 SQLSMALLINT cTypeOf(Kind kind);
 // Bytes of one buffer element; `textChars` is the room for text, without its terminating NUL.
 std::size_t elementSize(Kind kind, std::size_t textChars);
