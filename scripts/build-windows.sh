@@ -11,8 +11,10 @@ build=${1:-$root/build-win}
 jobs=${PELLUCID_JOBS:-2}
 
 if [[ ! -f $build/build.ninja ]]; then
+    launcher=()
+    if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release >&2
+        -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >&2
 fi
 ninja -C "$build" -j "$jobs" pellucid_core_tests pellucid_win32_tests Pellucid >&2
 echo "$(realpath "$build")/tests/pellucid_core_tests.exe"

@@ -9,7 +9,7 @@ packages=(
   unixodbc unixodbc-dev odbc-postgresql postgresql-15
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 libodbc2
   xvfb xauth xdg-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev ccache
 )
 
 missing=()

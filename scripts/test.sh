@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the Linux build, and the Windows build under Wine, each against
-# the stand-in server of both families; then the sanitizer runs (scripts/sanitize.sh) and the fuzz targets
-# (scripts/fuzz.sh). Prints ctest's summaries; exits non-zero on any failure.
+# Builds everything and runs every test; prints ctest's summary and exits non-zero on any failure.
+#  - the Windows build (build-win/, mingw-w64): Pellucid.exe, the core's tests and the Win32 window tests;
+#  - one Linux build (build/, clang with AddressSanitizer and UndefinedBehaviorSanitizer): the program, the
+#    core's tests, the Qt window tests, the benchmarks and the fuzz targets;
+#  - through ctest, two at a time: the core and window tests of both front ends against the stand-in server of
+#    each family (Linux sanitized, Windows under Wine), each fuzz target for a bounded time, the benchmark once
+#    on each family's small profile, and the stand-in's own checks.
+# PELLUCID_SKIP_WINDOWS=1 leaves the Windows build out. Compiles go through ccache when it is installed.
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 cd "$repo"
@@ -10,29 +15,27 @@ bash scripts/setup.sh
 bash scripts/check-includes.sh
 bash scripts/check-format.sh
 
+launcher=()
+if command -v ccache >/dev/null; then
+  # Clones in other folders share the cache: paths below the repository count as relative.
+  export CCACHE_BASEDIR=$repo CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 windows_tests=""
 windows_ui_tests=""
 if [[ "${PELLUCID_SKIP_WINDOWS:-0}" != 1 ]]; then
-  bash scripts/build-windows.sh
+  bash scripts/build-windows.sh >/dev/null
   windows_tests="$repo/build-win/tests/pellucid_core_tests.exe"
   windows_ui_tests="$repo/build-win/tests/pellucid_win32_tests.exe"
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLUCID_WINDOWS_TESTS="$windows_tests" \
+cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= -DPELLUCID_SANITIZE=ON \
+  -DPELLUCID_FUZZ=ON "${launcher[@]}" -DPELLUCID_WINDOWS_TESTS="$windows_tests" \
   -DPELLUCID_WINDOWS_UI_TESTS="$windows_ui_tests" >/dev/null
-cmake --build build
+cmake --build build --target all benchmarks
 
-# What every run says is gathered, so that one line at the end counts them all.
-said=$(mktemp)
-trap 'rm -f "$said"' EXIT
-(cd build && ctest --output-on-failure --timeout 900 -j2) | tee -a "$said"
-
-# The core and window tests once more, built with the sanitizers; then each fuzz target for a bounded time.
-bash scripts/sanitize.sh | tee -a "$said"
-bash scripts/fuzz.sh | tee -a "$said"
-
-passed=0
-while read -r count; do passed=$((passed + count)); done < <(
-  sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$said"
-  grep -c '^fuzz: .*: no finding' "$said")
-echo "all: $passed passed, 0 failed"
+cd build
+ctest --output-on-failure --timeout 900 -j2 | tee ctest.log
+passed=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' ctest.log)
+echo "all: ${passed:-0} passed, 0 failed"

@@ -18,11 +18,14 @@ inline std::string standInFamily() {
     return family ? family : "";
 }
 
-#if defined(PELLUCID_SOURCE_DIR) && !defined(_WIN32)
-// Stops or starts this run's stand-in for real ("stop", "start"); true when the command succeeded.
+#ifndef _WIN32
+// Stops or starts this run's stand-in for real ("stop", "start"); true when the command succeeded. The
+// repository's folder comes from PELLUCID_SOURCE_DIR, which tests/with-standin.sh sets.
 inline bool standIn(const std::string& command) {
-    const std::string line = std::string(PELLUCID_SOURCE_DIR) + "/server/standin " + command + " " +
-                             standInFamily() + " >/dev/null 2>&1";
+    const char* repository = std::getenv("PELLUCID_SOURCE_DIR");
+    if (!repository) return false;
+    const std::string line =
+        std::string(repository) + "/server/standin " + command + " " + standInFamily() + " >/dev/null 2>&1";
     return std::system(line.c_str()) == 0;
 }
 #endif
