@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include "core/Regional.h"
@@ -70,6 +72,52 @@ class Win32SendNew : public testing::CreateOn<testing::OnStandIn> {
     std::unique_ptr<MainForm> main;
     std::unique_ptr<Win32FormWindow> mainWindow;
 };
+
+// The search closed by the window manager while its statement waits on a server that does not answer (the
+// subscribers locked from a second session): the search closes, and the new-message dialog takes its buttons
+// at once.
+TEST_F(Win32SendNew, ClosingAStalledSearchLeavesTheDialogWorking) {
+    PostMessageW(mainWindow->controlHandle(main->cmdAddNew), BM_CLICK, 0, 0);
+    Win32FormWindow* dialog = shown("Send New Broadcast Message");
+    ASSERT_NE(dialog, nullptr);
+    auto& sendNew = static_cast<SendNewForm&>(dialog->form());
+    PostMessageW(dialog->controlHandle(sendNew.cmdSearch), BM_CLICK, 0, 0);
+    Win32FormWindow* search = shown("Subscriber Search");
+    ASSERT_NE(search, nullptr);
+    auto& subscribers = static_cast<SubscriberSearchForm&>(search->form());
+    testing::TableLock lock("Subscriber", 60);
+    std::promise<void> closing;
+    bool closed = false;
+    ui.run([&] {
+        t.person.duringEvents = [&] {
+            runPendingMessages();
+            if (closed || subscribers.myGrid.isPainting()) return;
+            closed = true;
+            SendMessageW(search->handle(), WM_CLOSE, 0, 0);
+            closing.set_value();
+        };
+    });
+    PostMessageW(search->controlHandle(subscribers.cmdSearch), BM_CLICK, 0, 0);
+    ASSERT_EQ(closing.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // Once the search's command has ended, the program's commands are taken again.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool busy = true;
+    while (busy && std::chrono::steady_clock::now() < guard) {
+        ui.settle();
+        ui.run([&] { busy = program->gate.busy(); });
+    }
+    EXPECT_FALSE(busy) << "the search's command went on after its window closed";
+    PostMessageW(dialog->controlHandle(sendNew.cmdExit), BM_CLICK, 0, 0);
+    ui.settle();
+
+    EXPECT_TRUE(ui.windowsTitled("Subscriber Search").empty());
+    EXPECT_TRUE(ui.windowsTitled("Send New Broadcast Message").empty()) << "the dialog ignored its Exit";
+    EXPECT_TRUE(lock.held()) << "the search's statement was not cancelled";
+    ui.run([&] {
+        t.person.duringEvents = nullptr;
+        EXPECT_TRUE(t.person.messages.empty());
+    });
+}
 
 TEST_F(Win32SendNew, AddAMessageFromTheMainWindow) {
     auto& test = t;
