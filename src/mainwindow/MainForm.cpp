@@ -89,7 +89,7 @@ void MainForm::Form_Load() {
         return;
     }
     // From here on every command reads the family and the connection string; nothing changes them.
-    handler.step([&] { p.startRun({kConnectionString, version}); });
+    handler.step([&] { p.startRun({kConnectionString, version, DatabaseLimits{}}); });
     RefreshMessageList();
     handler.step([&] { gridMessages.SetCurrentRow(0); });
 }

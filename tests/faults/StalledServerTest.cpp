@@ -73,7 +73,7 @@ TEST_F(StalledServer, AReviewOverItsLimitShowsItsBoxAndTheListStays) {
     MainForm form(t.program);
     ASSERT_TRUE(form.startUp());
     Grid& messages = form.gridMessages;
-    ASSERT_GT(messages.RowCount(), 1);
+    ASSERT_GT(messages.RowCount(), 1) << ::testing::PrintToString(t.person.messages);
     const long rows = messages.RowCount();
     const std::string first = messages.CellText(1, messages.ColumnIndexByKey("ObjectID"));
     form.gridMessages.moveToRow(1);

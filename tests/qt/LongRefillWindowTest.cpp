@@ -122,6 +122,7 @@ TEST_F(LongRefillWindow, TheCloseBoxDuringTheRefillEndsTheProgram) {
 // A click, a double-click and Down on an old row of the list while a Delete's refill holds its painting:
 // once at the start of the refill, when the grid holds hardly a row, and once later. None reaches the grid.
 TEST_F(LongRefillWindow, ClicksOnTheListDuringADeletesRefillGoNowhere) {
+    form.mnuRefresh.click();  // the list of the many messages
     const long chosen = 5;
     form.gridMessages.moveToRow(chosen);
     const std::string deleted =

@@ -44,14 +44,15 @@ inline void runOnStandIn(const std::string& statement, const std::vector<Value>&
 inline bool standInIsQuorum() { return standInFamily() == "qrm"; }
 
 // A program past start-up on a family: the one way tests fix a run's context. A test of an unreachable
-// database gives its own connection string.
-inline void startOnFamily(Program& program, bool quorum, std::string connectionString = kConnectionString) {
+// database gives its own connection string, one of a server that does not answer shorter limits.
+inline void startOnFamily(Program& program, bool quorum, std::string connectionString = kConnectionString,
+                          DatabaseLimits limits = {}) {
     ServerVersionInfo version;
     version.bIsQRM = quorum;
     version.iMajor = quorum ? 1 : 4;
     version.iRelease = quorum ? 0 : 5;
     version.strVersion = quorum ? "1.1(2.26)" : "4.0(5.291)";
-    program.startRun(RunContext{std::move(connectionString), version});
+    program.startRun(RunContext{std::move(connectionString), version, limits});
 }
 
 // A connection string that names no database on the stand-in's server.

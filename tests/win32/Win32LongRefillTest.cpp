@@ -129,7 +129,8 @@ TEST_F(Win32LongRefill, ClicksOnTheListDuringADeletesRefillGoNowhere) {
     std::string deleted;
     int inputs = 0;
     ui.run([&] {
-        grid().moveToRow(chosen);
+        form->mnuRefresh.click();  // the list of the many messages
+        form->gridMessages.moveToRow(chosen);
         deleted = grid().CellText(chosen, grid().ColumnIndexByKey("ObjectID"));
         t->person.duringEvents = [&] {
             runPendingMessages();
@@ -173,7 +174,7 @@ TEST_F(Win32LongRefill, TheCloseBoxDuringAStalledReviewEndsTheProgram) {
     testing::TableLock lock("BroadcastMessageRecipient", 60);
     bool closed = false;
     ui.run([&] {
-        grid().moveToRow(1);
+        form->gridMessages.moveToRow(1);
         t->person.duringEvents = [&] {
             runPendingMessages();
             if (closed || form->frmReviewRecipients.gridRecipients.isPainting()) return;
