@@ -108,6 +108,8 @@ TEST_F(StalledServer, EndingTheProgramDuringAStalledReviewCancelsItsStatement) {
         MainForm form(t.program);
         ASSERT_TRUE(form.startUp());
         form.gridMessages.moveToRow(1);
+        // No time limit: a statement that nothing cancels waits until the lock goes.
+        setDatabaseLimits({15, 0});
         TableLock lock(kRecipients, 60);
         bool waiting = false;
         t.person.duringEvents = [&] {
@@ -134,6 +136,8 @@ TEST_F(StalledServer, ClosingAStalledSearchLetsTheDialogBehindWork) {
     testing::TestProgram t{testing::standInRegistry()};
     testing::startOnFamily(t.program, testing::standInIsQuorum());
     SendNewForm dialog(t.program);
+    // No time limit: a search that nothing cancels waits until the lock goes.
+    setDatabaseLimits({15, 0});
     TableLock lock(kSubscribers, 60);
     bool closed = false;
     bool searchLoaded = true;

@@ -163,6 +163,8 @@ TEST_F(LongRefillWindow, ClicksOnTheListDuringADeletesRefillGoNowhere) {
 // once, its statement cancelled.
 TEST_F(LongRefillWindow, TheCloseBoxDuringAStalledReviewEndsTheProgram) {
     form.gridMessages.moveToRow(1);
+    // No time limit: a statement that nothing cancels waits until the lock goes.
+    setDatabaseLimits({15, 0});
     testing::TableLock lock("BroadcastMessageRecipient", 60);
     bool closed = false;
     t.person.duringEvents = [&] {

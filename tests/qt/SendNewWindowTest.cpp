@@ -58,6 +58,8 @@ TEST_F(SendNewWindow, ClosingAStalledSearchLeavesTheDialogWorking) {
         QApplication::closeAllWindows();
     });
     watchdog.start(90000);
+    // No time limit: a search that nothing cancels waits until the lock goes.
+    setDatabaseLimits({15, 0});
     std::optional<testing::TableLock> lock;
     bool closed = false;
     bool stillLocked = false;

@@ -171,6 +171,8 @@ TEST_F(Win32LongRefill, ClicksOnTheListDuringADeletesRefillGoNowhere) {
 // The main window's close box while the review waits on a server that does not answer: the program ends at
 // once, its statement cancelled.
 TEST_F(Win32LongRefill, TheCloseBoxDuringAStalledReviewEndsTheProgram) {
+    // No time limit: a statement that nothing cancels waits until the lock goes.
+    setDatabaseLimits({15, 0});
     testing::TableLock lock("BroadcastMessageRecipient", 60);
     bool closed = false;
     ui.run([&] {

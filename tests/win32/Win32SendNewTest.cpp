@@ -86,6 +86,8 @@ TEST_F(Win32SendNew, ClosingAStalledSearchLeavesTheDialogWorking) {
     Win32FormWindow* search = shown("Subscriber Search");
     ASSERT_NE(search, nullptr);
     auto& subscribers = static_cast<SubscriberSearchForm&>(search->form());
+    // No time limit: a search that nothing cancels waits until the lock goes.
+    setDatabaseLimits({15, 0});
     std::optional<testing::TableLock> lock;
     lock.emplace("Subscriber", 60);
     std::promise<void> closing;
