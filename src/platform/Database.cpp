@@ -395,8 +395,17 @@ void Recordset::Open(const std::string& statement, const std::string& connection
         EventPacer& pacer = *impl_->pacer;
         if (impl_->aside) {
             // The window's events run while the server works: the statement waits on a thread of its own.
-            StatementThread::instance().run([&] { run.execute(statement); }, [&] { pacer.now(); },
-                                            EventPacer::kInterval);
+            // A cancel that came before the server had the statement is made again until the statement ends.
+            StatementThread::instance().run(
+                [&] {
+                    stopWhenCancelled();
+                    run.execute(statement);
+                },
+                [&] {
+                    pacer.now();
+                    if (odbc::cancelled(run.handle())) odbc::cancel(run.handle());
+                },
+                EventPacer::kInterval);
             stopWhenCancelled();
         } else {
             // A statement that kept the window waiting longer than this sends the following ones aside.
