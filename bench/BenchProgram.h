@@ -75,7 +75,8 @@ struct BenchProgram {
         pellucid::ServerVersionInfo version;
         version.bIsQRM = onQuorum();
         version.iMajor = onQuorum() ? 1 : 4;
-        program.startRun(pellucid::RunContext{pellucid::kConnectionString, version});
+        program.startRun(
+            pellucid::RunContext{pellucid::kConnectionString, version, pellucid::DatabaseLimits{}});
         std::filesystem::create_directories(folder);
         program.gLogFilePath = (folder / "bench.log").string();
         program.gLogFile.openForAppending(folder / "bench.log");

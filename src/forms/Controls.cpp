@@ -98,13 +98,17 @@ GridControl::GridControl(Form& form, std::string name, std::vector<GridColumn> d
                          const Frame* frame)
     : Control(form, kKind, std::move(name), place, frame), Grid(std::move(design)) {}
 
+// While painting is held the list is being rebuilt and the person sees an old picture of it: the row under a
+// click there is not the row of that number in the grid, so nothing the person does reaches the grid.
 void GridControl::moveToRow(long row) {
+    if (!takesInput()) {
+        fire(std::nullopt);
+        return;
+    }
     guard(name() + "_RowColChange", Gated::No, [&] { SetCurrentRow(row); });
 }
 
-void GridControl::activateRow() {
-    if (enabled) fire(activate_);
-}
+void GridControl::activateRow() { fire(takesInput() ? activate_ : std::nullopt); }
 
 Page::Page(Form& form, std::string name, TwipsRect place, const Frame* frame)
     : Control(form, kKind, std::move(name), place, frame) {}

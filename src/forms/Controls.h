@@ -188,9 +188,11 @@ class GridControl : public Control, public Grid {
         activate_ = Handler{std::move(procedure), std::move(run), gated};
     }
 
-    // The person moved to a row, or activated the current one.
+    // The person moved to a row, or activated the current one. Ignored while painting is held.
     void moveToRow(long row);
     void activateRow();
+    // Whether the person's input reaches the grid: not while it is disabled or its painting is held.
+    bool takesInput() const { return enabled && isPainting(); }
 
   private:
     std::optional<Handler> activate_;

@@ -10,6 +10,7 @@
 #include "messages/Listen.h"
 #include "messages/MessageList.h"
 #include "messages/SelectedMessage.h"
+#include "platform/Database.h"
 #include "program/Program.h"
 
 namespace pellucid {
@@ -88,7 +89,7 @@ void MainForm::Form_Load() {
         return;
     }
     // From here on every command reads the family and the connection string; nothing changes them.
-    handler.step([&] { p.startRun({kConnectionString, version}); });
+    handler.step([&] { p.startRun({kConnectionString, version, DatabaseLimits{}}); });
     RefreshMessageList();
     handler.step([&] { gridMessages.SetCurrentRow(0); });
 }
@@ -122,7 +123,7 @@ void MainForm::cmdAddNew_Click() {
     gridMessages.SetCurrentRow(row < gridMessages.RowCount() ? row : 0);
 }
 
-void MainForm::cmdExit_Click() { program_.os.life.endProgram(); }
+void MainForm::cmdExit_Click() { endProgram(); }
 
 void MainForm::cmdReviewRecipients_Click() {
     auto handler = FailureHandler::errorBox(program_.os.person,
@@ -143,7 +144,17 @@ void MainForm::mnuAbout_Click() { program_.os.windows.showModal(frmAbout); }
 
 void MainForm::mnuHelp_Click() { program_.os.windows.showModeless(frmHelp); }
 
-void MainForm::mnuExit_Click() { program_.os.life.endProgram(); }
+void MainForm::mnuExit_Click() { endProgram(); }
+
+void MainForm::Form_CloseBox() {
+    Unload();
+    endProgram();
+}
+
+void MainForm::endProgram() {
+    cancelRunningStatements();
+    program_.os.life.endProgram();
+}
 
 void MainForm::mnuRefresh_Click() {
     RefreshMessageList();

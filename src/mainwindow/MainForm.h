@@ -55,10 +55,16 @@ class MainForm : public Form {
   protected:
     void Form_Load() override;
     void Form_Resize(const TwipsSize& outer, bool minimized) override;
+    // Closing the main window ends the program, as Exit does.
+    void Form_CloseBox() override;
 
     Program& program_;
 
   private:
+    // Ends the program at once; a statement that runs is cancelled first, so that the server is not left
+    // waiting on it.
+    void endProgram();
+
     bool refused_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/EventPacer.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/ResultReader.h"
+#include "platform/odbc/Running.h"
 #include "platform/odbc/StatementTable.h"
 #include "platform/odbc/Values.h"
 
@@ -272,7 +273,8 @@ struct Recordset::Impl {
     std::string connectionString;
     std::optional<DeleteTarget> target;
     EventPacer* pacer = nullptr;
-    bool aside = true;  // statements run on the statement thread
+    bool aside = true;                  // statements run on the statement thread
+    SQLHSTMT running = SQL_NULL_HSTMT;  // the statement that Open runs now
 
     void requireOpen() const {
         if (!open) closedFailure();
@@ -393,6 +395,15 @@ void Recordset::Open(const std::string& statement, const std::string& connection
     std::unique_ptr<odbc::Connection> connection;
     odbc::Table table = odbc::use(connection, connectionString, [&](odbc::Connection& c) {
         odbc::Statement run(c);
+        // Cancel reaches the statement while it runs, and ends the reading of its rows.
+        struct Running {
+            SQLHSTMT& running;
+            ~Running() { running = SQL_NULL_HSTMT; }
+        } running{impl_->running = run.handle()};
+        const auto stopWhenCancelled = [&] {
+            if (odbc::cancelled(run.handle()))
+                throw odbc::DriverFailure(odbc::numberForState("HY008"), "Operation canceled", "HY008");
+        };
         odbc::ParameterSet bound;
         for (std::size_t i = 0; i < parameters.size(); ++i)
             bound.bind(run, static_cast<SQLUSMALLINT>(i + 1), parameters[i]);
@@ -403,8 +414,18 @@ void Recordset::Open(const std::string& statement, const std::string& connection
         EventPacer& pacer = *impl_->pacer;
         if (impl_->aside) {
             // The window's events run while the server works: the statement waits on a thread of its own.
-            StatementThread::instance().run([&] { run.execute(statement); }, [&] { pacer.now(); },
-                                            EventPacer::kInterval);
+            // A cancel that came before the server had the statement is made again until the statement ends.
+            StatementThread::instance().run(
+                [&] {
+                    stopWhenCancelled();
+                    run.execute(statement);
+                },
+                [&] {
+                    pacer.now();
+                    if (odbc::cancelled(run.handle())) odbc::cancel(run.handle());
+                },
+                EventPacer::kInterval);
+            stopWhenCancelled();
         } else {
             // A statement that kept the window waiting longer than this sends the following ones aside.
             constexpr std::chrono::milliseconds kSlowStatement{50};
@@ -412,7 +433,10 @@ void Recordset::Open(const std::string& statement, const std::string& connection
             run.execute(statement);
             if (std::chrono::steady_clock::now() - start > kSlowStatement) impl_->aside = true;
         }
-        return odbc::readResult(c, run, lock != LockType::ReadOnly, [&] { pacer.tick(); });
+        return odbc::readResult(c, run, lock != LockType::ReadOnly, [&] {
+            pacer.tick();
+            stopWhenCancelled();
+        });
     });
     impl_->table = std::move(table);
     impl_->asked.clear();
@@ -431,6 +455,19 @@ void Recordset::letEventsRunWith(EventPacer* pacer, Aside aside) {
 }
 
 bool Recordset::IsOpen() const { return impl_->open; }
+
+void Recordset::Cancel() { odbc::cancel(impl_->running); }
+
+void setDatabaseLimits(const DatabaseLimits& limits) {
+    odbc::setLimits({limits.loginSeconds, limits.statementSeconds});
+}
+
+DatabaseLimits databaseLimits() {
+    const odbc::Limits limits = odbc::limits();
+    return {limits.login, limits.statement};
+}
+
+void cancelRunningStatements() { odbc::cancelAll(); }
 
 long Recordset::RecordCount() const {
     impl_->requireOpen();

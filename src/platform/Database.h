@@ -47,6 +47,9 @@ class Recordset {
     enum class Aside { Always, OnceOneWasSlow };
     void letEventsRunWith(EventPacer* pacer, Aside aside = Aside::Always);
     bool IsOpen() const;
+    // Cancels the statement that Open runs now (called from the window's events that Open lets run): Open
+    // then fails. Nothing happens when no statement runs.
+    void Cancel();
     long RecordCount() const;
     bool Eof() const;
     void MoveFirst();
@@ -78,6 +81,19 @@ class Recordset {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// How long a login and a statement may take, in seconds (0: no limit). A statement over its limit fails like
+// any other, with "HYT00" as its SQLSTATE on every driver; one cancelled fails with "HY008".
+struct DatabaseLimits {
+    unsigned long loginSeconds = 15;
+    unsigned long statementSeconds = 30;
+};
+// For every connection and statement made from now on, by any thread.
+void setDatabaseLimits(const DatabaseLimits& limits);
+DatabaseLimits databaseLimits();
+
+// Cancels every statement that runs now, on any thread: the program is ending.
+void cancelRunningStatements();
 
 // Parameter types, by the numbers the program's calls are written with.
 enum class ParameterType { Integer = 3, Date = 7, Guid = 72, VarChar = 200 };

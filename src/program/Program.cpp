@@ -7,6 +7,7 @@ namespace pellucid {
 void Program::startRun(RunContext context) {
     if (running_) throw Failure(failure_number::kRunStarted, "The run has started already");
     context_ = std::move(context);
+    setDatabaseLimits(context_.limits);
     running_ = true;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "forms/CommandGate.h"
+#include "platform/Database.h"
 #include "platform/WorkStationInfo.h"
 #include "program/HalvoVersion.h"
 #include "program/ProgramFile.h"
@@ -36,6 +37,9 @@ struct Platform {
 struct RunContext {
     std::string gConnectionString;
     ServerVersionInfo gServerVersion;
+    // How long the run's logins and statements may take; the program keeps the usual limits, a test may
+    // shorten them.
+    DatabaseLimits limits;
 };
 
 // The program-wide state: the outside world, the run's context (fixed once by start-up, then only read), the

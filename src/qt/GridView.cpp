@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 
 #include "forms/Twips.h"
 
@@ -147,9 +148,32 @@ void GridView::mousePressEvent(QMouseEvent* event) {
 }
 
 void GridView::keyPressEvent(QKeyEvent* event) {
+    if (!grid_.isPainting()) {
+        event->accept();
+        return;
+    }
     personMoving_ = true;
     QTableView::keyPressEvent(event);
     personMoving_ = false;
+}
+
+bool GridView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            if (!grid_.isPainting()) {
+                event->accept();
+                return true;
+            }
+            break;
+        default:
+            break;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void GridView::applyColumns() {

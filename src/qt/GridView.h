@@ -55,6 +55,9 @@ class GridView : public QTableView {
     // box never choose a row.
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // While the grid holds painting the view shows an old picture of a list being rebuilt: the person's
+    // clicks, keys and wheel on it go nowhere.
+    bool viewportEvent(QEvent* event) override;
 
   private:
     void applyColumns();

@@ -163,8 +163,12 @@ void SubscriberSearchForm::cmdCancel_Click() {
     Unload();
 }
 
-// Without a close box the window can still be closed (Alt+F4, the window manager): that is a Cancel.
-void SubscriberSearchForm::Form_CloseBox() { cmdCancel_Click(); }
+// Without a close box the window can still be closed (Alt+F4, the window manager): that is a Cancel, also
+// while a search runs, whose statement is then cancelled, so that the window behind works at once.
+void SubscriberSearchForm::Form_CloseBox() {
+    results_.Cancel();
+    cmdCancel_Click();
+}
 
 void SubscriberSearchForm::Form_Unload() { closeResults(); }
 

@@ -173,6 +173,25 @@ LRESULT CALLBACK Win32GridView::listProcedure(HWND window, UINT message, WPARAM 
                                               UINT_PTR, DWORD_PTR data) {
     auto* self = reinterpret_cast<Win32GridView*>(data);
     try {
+        // While the grid holds painting the list view shows an old picture of a list being rebuilt: the
+        // person's clicks, keys and wheel on it go nowhere.
+        switch (message) {
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_MBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+            case WM_RBUTTONDBLCLK:
+            case WM_LBUTTONUP:
+            case WM_RBUTTONUP:
+            case WM_MOUSEWHEEL:
+            case WM_MOUSEHWHEEL:
+            case WM_KEYDOWN:
+            case WM_CHAR:
+                if (!self->grid_.isPainting()) return 0;
+                break;
+            default:
+                break;
+        }
         switch (message) {
             case WM_LBUTTONDOWN:
             case WM_RBUTTONDOWN:

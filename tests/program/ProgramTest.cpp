@@ -21,7 +21,7 @@ TEST(RunContext, IsFixedOnceAndASecondStartIsRefused) {
     ServerVersionInfo other;
     other.strVersion = "4.0(5.0)";
     try {
-        t.program.startRun(RunContext{testing::kNoSuchDatabase, other});
+        t.program.startRun(RunContext{testing::kNoSuchDatabase, other, DatabaseLimits{}});
         ADD_FAILURE() << "a second start was taken";
     } catch (const Failure& refused) {
         EXPECT_EQ(refused.number(), failure_number::kRunStarted);

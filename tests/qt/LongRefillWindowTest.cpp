@@ -112,10 +112,73 @@ TEST_F(LongRefillWindow, TheCloseBoxDuringTheRefillEndsTheProgram) {
 
     EXPECT_GT(calls, 20);
     EXPECT_EQ(code, 0) << "closing the window during the refill did not end the program";
+    EXPECT_EQ(t.life.ended, 1);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(form.isLoaded());
     // What was begun ends cleanly: the refill read every message before the loop ended.
     EXPECT_EQ(form.gridMessages.RowCount() - 1, 300);
+}
+
+// A click, a double-click and Down on an old row of the list while a Delete's refill holds its painting:
+// once at the start of the refill, when the grid holds hardly a row, and once later. None reaches the grid.
+TEST_F(LongRefillWindow, ClicksOnTheListDuringADeletesRefillGoNowhere) {
+    form.mnuRefresh.click();  // the list of the many messages
+    const long chosen = 5;
+    form.gridMessages.moveToRow(chosen);
+    const std::string deleted =
+        form.gridMessages.CellText(chosen, form.gridMessages.ColumnIndexByKey("ObjectID"));
+    int heldCalls = 0;
+    int inputs = 0;
+    t.person.duringEvents = [&] {
+        QApplication::processEvents();
+        if (form.gridMessages.isPainting()) return;
+        ++heldCalls;
+        if (!(inputs == 0 || (inputs == 1 && form.gridMessages.RowCount() > 10))) return;
+        ++inputs;
+        GridView* view = gridView();
+        const QPoint oldRow = view->visualRect(view->model()->index(2, 1)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, oldRow);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, oldRow);
+        QTest::keyClick(view, Qt::Key_Down);
+        QApplication::processEvents();
+    };
+    deleteSelected(true);
+
+    EXPECT_EQ(inputs, 2) << heldCalls << " events while the refill held painting";
+    for (const std::string& message : t.person.messages)
+        EXPECT_EQ(message.rfind("Error ", 0), std::string::npos) << message;
+    EXPECT_EQ(form.gridMessages.CurrentRow(), chosen);
+    ASSERT_EQ(form.gridMessages.RowCount() - 1, 299);
+    EXPECT_EQ(rowOf(deleted), 0);
+    for (long row = 1; row < form.gridMessages.RowCount(); ++row) {
+        EXPECT_NE(form.gridMessages.CellText(row, form.gridMessages.ColumnIndexByKey("ObjectID")), "") << row;
+        EXPECT_NE(form.gridMessages.CellText(row, form.gridMessages.ColumnIndexByKey("Pending")), "") << row;
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(gridView()->model()->rowCount(), 299);
+    EXPECT_EQ(gridView()->currentIndex().row(), chosen - 1);
+}
+
+// The main window's close box while the review waits on a server that does not answer: the program ends at
+// once, its statement cancelled.
+TEST_F(LongRefillWindow, TheCloseBoxDuringAStalledReviewEndsTheProgram) {
+    form.gridMessages.moveToRow(1);
+    // No time limit: a statement that nothing cancels waits until the lock goes.
+    setDatabaseLimits({15, 0});
+    testing::TableLock lock("BroadcastMessageRecipient", 60);
+    bool closed = false;
+    t.person.duringEvents = [&] {
+        QApplication::processEvents();
+        if (closed || form.frmReviewRecipients.gridRecipients.isPainting()) return;
+        closed = true;
+        window.close();
+    };
+    QTest::mouseClick(button("cmdReviewRecipients"), Qt::LeftButton);
+
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(t.life.ended, 1) << "closing the window did not end the program";
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(lock.held()) << "the review's statement was not cancelled";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -15,6 +17,7 @@
 #include "qt/GridView.h"
 #include "qt/QtPerson.h"
 #include "support/QtWindows.h"
+#include "views/SubscriberSearchForm.h"
 
 // The new-message flow in real windows: main window -> new message -> subscriber search, each shown modally
 // by the Qt window service in a loop of its own. Message boxes and the file picker are the person's seam.
@@ -40,6 +43,58 @@ class SendNewWindow : public testing::CreateOn<testing::OnStandIn> {
     Program program{Platform{t.person, t.desktop, t.life, windows, t.clock, t.regional, t.registry,
                              t.workstation, ProgramFile{t.folder.path(), "Pellucid"}}};
 };
+
+// The search closed by the window manager while its statement waits on a server that does not answer (the
+// subscribers locked from a second session): the search closes, and the new-message dialog takes its buttons
+// at once.
+TEST_F(SendNewWindow, ClosingAStalledSearchLeavesTheDialogWorking) {
+    MainForm main(program);
+    FormWindow mainWindow(main);
+    mainWindow.show();
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        ADD_FAILURE() << "the windows were still open";
+        QApplication::closeAllWindows();
+    });
+    watchdog.start(90000);
+    // No time limit: a search that nothing cancels waits until the lock goes.
+    setDatabaseLimits({15, 0});
+    std::optional<testing::TableLock> lock;
+    bool closed = false;
+    bool stillLocked = false;
+    bool dialogClosed = false;
+    whenShown("frmSendNew", [&](FormWindow& dialog) {
+        whenShown("frmSubscriberSearch", [&](FormWindow& search) {
+            const Grid& grid = static_cast<SubscriberSearchForm&>(search.form()).myGrid;
+            lock.emplace("Subscriber", 60);
+            t.person.duringEvents = [&] {
+                QApplication::processEvents();
+                if (closed || grid.isPainting()) return;
+                closed = true;
+                search.close();
+            };
+            QTest::mouseClick(child<QPushButton>(search, "cmdSearch"), Qt::LeftButton);
+            t.person.duringEvents = nullptr;
+        });
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdSearch"),
+                          Qt::LeftButton);  // until the search closes
+        // The search ended while the server still held its lock: its statement was cancelled. The lock goes
+        // now, so that the main window's refill after the dialog reads the list.
+        stillLocked = lock && lock->held();
+        lock.reset();
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdExit"), Qt::LeftButton);
+        dialogClosed = !dialog.isVisible();
+    });
+    QTest::mouseClick(mainWindow.findChild<QPushButton*>("cmdAddNew"), Qt::LeftButton);  // until it closes
+
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(dialogClosed) << "the new-message dialog ignored its Exit";
+    // Only the refill's own boxes after the dialog: the two senders it cannot find.
+    for (const std::string& message : t.person.messages)
+        EXPECT_EQ(message.rfind("Could not find subscriber", 0), 0u) << message;
+    EXPECT_TRUE(stillLocked) << "the search's statement was not cancelled";
+}
 
 TEST_F(SendNewWindow, AddAMessageFromTheMainWindow) {
     MainForm main(program);

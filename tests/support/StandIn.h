@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Database.h"
+#include "platform/odbc/Odbc.h"
 #include "program/Program.h"
 
 namespace pellucid::testing {
@@ -46,14 +47,15 @@ inline void runOnStandIn(const std::string& statement, const std::vector<Value>&
 inline bool standInIsQuorum() { return standInFamily() == "qrm"; }
 
 // A program past start-up on a family: the one way tests fix a run's context. A test of an unreachable
-// database gives its own connection string.
-inline void startOnFamily(Program& program, bool quorum, std::string connectionString = kConnectionString) {
+// database gives its own connection string, one of a server that does not answer shorter limits.
+inline void startOnFamily(Program& program, bool quorum, std::string connectionString = kConnectionString,
+                          DatabaseLimits limits = {}) {
     ServerVersionInfo version;
     version.bIsQRM = quorum;
     version.iMajor = quorum ? 1 : 4;
     version.iRelease = quorum ? 0 : 5;
     version.strVersion = quorum ? "1.1(2.26)" : "4.0(5.291)";
-    program.startRun(RunContext{std::move(connectionString), version});
+    program.startRun(RunContext{std::move(connectionString), version, limits});
 }
 
 // A connection string that names no database on the stand-in's server.
@@ -65,10 +67,49 @@ inline std::string standInId(int n) {
     return "00000000-0000-0000-0000-" + std::string(12 - digits.size(), '0') + digits;
 }
 
-// A test against the stand-in server of whichever family this run has; the small profile is put back first.
+// A table of the stand-in locked from a second session, as the messaging server locks rows it works on: every
+// statement that reads it waits until the lock goes. The lock goes with the object, or at the latest when the
+// session has been idle for `guard` (so that a statement that nothing cancels ends some time).
+class TableLock {
+  public:
+    explicit TableLock(const std::string& table, int guardSeconds = 120) : session_(kConnectionString) {
+        session_.setAutoCommit(false);
+        odbc::Statement lock(session_);
+        lock.execute("SET idle_in_transaction_session_timeout = '" + std::to_string(guardSeconds) + "s'");
+        lock.execute("LOCK TABLE " + table + " IN ACCESS EXCLUSIVE MODE");
+    }
+    ~TableLock() {
+        try {
+            session_.endTransaction(false);
+        } catch (...) {
+        }
+        session_.discard();
+    }
+    // Whether the lock is still held: the session was not ended by its guard.
+    bool held() const {
+        try {
+            odbc::Statement probe(session_);
+            probe.execute("SELECT 1");
+            return true;
+        } catch (const Failure&) {
+            return false;
+        }
+    }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+
+  private:
+    odbc::Connection session_;
+};
+
+// A test against the stand-in server of whichever family this run has; the small profile is put back first,
+// and the database's time limits are the usual ones.
 class OnStandIn : public ::testing::Test {
   protected:
-    void SetUp() override { resetStandIn(); }
+    void SetUp() override {
+        setDatabaseLimits({});
+        resetStandIn();
+    }
 };
 
 // A test of the older family's server: skipped on a run against the newer family's stand-in.

@@ -117,8 +117,80 @@ TEST_F(Win32LongRefill, TheCloseBoxDuringTheRefillEndsTheMessageLoop) {
     EXPECT_FALSE(IsWindowVisible(window->handle()));
     EXPECT_FALSE(form->isLoaded());
     EXPECT_TRUE(quitQueued) << "closing the window during the refill did not end the message loop";
+    EXPECT_EQ(t->life.ended, 1);
     // What was begun ends cleanly: the refill read every message.
     EXPECT_EQ(grid().RowCount() - 1, 300);
+}
+
+// A click, a double-click and Down on an old row of the list while a Delete's refill holds its painting:
+// once at the start of the refill, when the grid holds hardly a row, and once later. None reaches the grid.
+TEST_F(Win32LongRefill, ClicksOnTheListDuringADeletesRefillGoNowhere) {
+    const long chosen = 5;
+    std::string deleted;
+    int inputs = 0;
+    ui.run([&] {
+        form->mnuRefresh.click();  // the list of the many messages
+        form->gridMessages.moveToRow(chosen);
+        deleted = grid().CellText(chosen, grid().ColumnIndexByKey("ObjectID"));
+        t->person.duringEvents = [&] {
+            runPendingMessages();
+            if (grid().isPainting()) return;
+            if (!(inputs == 0 || (inputs == 1 && grid().RowCount() > 10))) return;
+            ++inputs;
+            RECT row{};
+            row.left = LVIR_BOUNDS;
+            SendMessageW(list, LVM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&row));
+            const LPARAM at = MAKELPARAM(row.left + 10, (row.top + row.bottom) / 2);
+            PostMessageW(list, WM_LBUTTONUP, 0, at);
+            SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+            SendMessageW(list, WM_LBUTTONUP, 0, at);
+            SendMessageW(list, WM_KEYDOWN, VK_DOWN, 0);
+            runPendingMessages();
+        };
+        t->person.answers = {true};
+        SendMessageW(control(form->cmdDeleteMessage), BM_CLICK, 0, 0);
+        t->person.duringEvents = nullptr;
+    });
+    ui.settle();
+
+    EXPECT_EQ(inputs, 2);
+    for (const std::string& message : t->person.messages)
+        EXPECT_EQ(message.rfind("Error ", 0), std::string::npos) << message;
+    EXPECT_EQ(grid().CurrentRow(), chosen);
+    ASSERT_EQ(grid().RowCount() - 1, 299);
+    for (long row = 1; row < grid().RowCount(); ++row) {
+        EXPECT_NE(grid().CellText(row, grid().ColumnIndexByKey("ObjectID")), deleted) << row;
+        EXPECT_NE(grid().CellText(row, grid().ColumnIndexByKey("ObjectID")), "") << row;
+        EXPECT_NE(grid().CellText(row, grid().ColumnIndexByKey("Pending")), "") << row;
+    }
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 299);
+    EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), chosen - 1);
+}
+
+// The main window's close box while the review waits on a server that does not answer: the program ends at
+// once, its statement cancelled.
+TEST_F(Win32LongRefill, TheCloseBoxDuringAStalledReviewEndsTheProgram) {
+    // No time limit: a statement that nothing cancels waits until the lock goes.
+    setDatabaseLimits({15, 0});
+    testing::TableLock lock("BroadcastMessageRecipient", 60);
+    bool closed = false;
+    ui.run([&] {
+        form->gridMessages.moveToRow(1);
+        t->person.duringEvents = [&] {
+            runPendingMessages();
+            if (closed || form->frmReviewRecipients.gridRecipients.isPainting()) return;
+            closed = true;
+            SendMessageW(window->handle(), WM_CLOSE, 0, 0);
+        };
+        SendMessageW(control(form->cmdReviewRecipients), BM_CLICK, 0, 0);
+        t->person.duringEvents = nullptr;
+    });
+
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(t->life.ended, 1) << "closing the window did not end the program";
+    EXPECT_FALSE(IsWindowVisible(window->handle()));
+    EXPECT_TRUE(lock.held()) << "the review's statement was not cancelled";
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <commctrl.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <optional>
 
 #include "core/Regional.h"
 #include "create/CreateFixture.h"
@@ -70,6 +73,59 @@ class Win32SendNew : public testing::CreateOn<testing::OnStandIn> {
     std::unique_ptr<MainForm> main;
     std::unique_ptr<Win32FormWindow> mainWindow;
 };
+
+// The search closed by the window manager while its statement waits on a server that does not answer (the
+// subscribers locked from a second session): the search closes, and the new-message dialog takes its buttons
+// at once.
+TEST_F(Win32SendNew, ClosingAStalledSearchLeavesTheDialogWorking) {
+    PostMessageW(mainWindow->controlHandle(main->cmdAddNew), BM_CLICK, 0, 0);
+    Win32FormWindow* dialog = shown("Send New Broadcast Message");
+    ASSERT_NE(dialog, nullptr);
+    auto& sendNew = static_cast<SendNewForm&>(dialog->form());
+    PostMessageW(dialog->controlHandle(sendNew.cmdSearch), BM_CLICK, 0, 0);
+    Win32FormWindow* search = shown("Subscriber Search");
+    ASSERT_NE(search, nullptr);
+    auto& subscribers = static_cast<SubscriberSearchForm&>(search->form());
+    // No time limit: a search that nothing cancels waits until the lock goes.
+    setDatabaseLimits({15, 0});
+    std::optional<testing::TableLock> lock;
+    lock.emplace("Subscriber", 60);
+    std::promise<void> closing;
+    bool closed = false;
+    ui.run([&] {
+        t.person.duringEvents = [&] {
+            runPendingMessages();
+            if (closed || subscribers.myGrid.isPainting()) return;
+            closed = true;
+            SendMessageW(search->handle(), WM_CLOSE, 0, 0);
+            closing.set_value();
+        };
+    });
+    PostMessageW(search->controlHandle(subscribers.cmdSearch), BM_CLICK, 0, 0);
+    ASSERT_EQ(closing.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    // Once the search's command has ended, the program's commands are taken again.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool busy = true;
+    while (busy && std::chrono::steady_clock::now() < guard) {
+        ui.settle();
+        ui.run([&] { busy = program->gate.busy(); });
+    }
+    EXPECT_FALSE(busy) << "the search's command went on after its window closed";
+    // The search ended while the server still held its lock: its statement was cancelled. The lock goes now,
+    // so that the main window's refill after the dialog reads the list.
+    EXPECT_TRUE(lock->held()) << "the search's statement was not cancelled";
+    lock.reset();
+    PostMessageW(dialog->controlHandle(sendNew.cmdExit), BM_CLICK, 0, 0);
+    ui.settle();
+
+    EXPECT_TRUE(ui.windowsTitled("Subscriber Search").empty());
+    EXPECT_TRUE(ui.windowsTitled("Send New Broadcast Message").empty()) << "the dialog ignored its Exit";
+    ui.run([&] {
+        t.person.duringEvents = nullptr;
+        for (const std::string& message : t.person.messages)
+            EXPECT_EQ(message.rfind("Could not find subscriber", 0), 0u) << message;
+    });
+}
 
 TEST_F(Win32SendNew, AddAMessageFromTheMainWindow) {
     auto& test = t;

@@ -8,6 +8,7 @@
 
 #include "core/Text.h"
 #include "platform/odbc/DriverQuirks.h"
+#include "platform/odbc/Running.h"
 
 namespace pellucid::odbc {
 
@@ -99,6 +100,11 @@ void raise(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
         description += record.text;
     }
     const Record& first = errors.front();
+    // A statement that the server ended (over its time limit, or cancelled) fails as on every driver.
+    if (handleType == SQL_HANDLE_STMT) {
+        const std::string state = statementState(handle, first.state);
+        if (state != first.state) throw DriverFailure(numberForState(state), description, state);
+    }
     throw DriverFailure(first.native != 0 ? first.native : numberForState(first.state), description,
                         first.state);
 }
@@ -201,6 +207,8 @@ Connection::Connection(const std::string& connectionString) : connectionString_(
     }
     const SQLHENV env = environment();
     odbc::check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc_), SQL_HANDLE_ENV, env);
+    SQLSetConnectAttrW(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limits().login)), SQL_IS_UINTEGER);
     WideText text = wide(connectionString);
     const SQLRETURN rc =
         SQLDriverConnectW(dbc_, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
@@ -318,9 +326,20 @@ void Connection::reset() {
 
 Statement::Statement(const Connection& connection) {
     connection.check(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &stmt_));
+    statementMade(stmt_);
+    try {
+        setAttribute(SQL_ATTR_QUERY_TIMEOUT, limits().statement);
+    } catch (...) {
+        statementFreed(stmt_);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+        throw;
+    }
 }
 
-Statement::~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, stmt_); }
+Statement::~Statement() {
+    statementFreed(stmt_);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+}
 
 void Statement::setAttribute(SQLINTEGER attribute, SQLULEN value) const {
     check(SQLSetStmtAttrW(stmt_, attribute, reinterpret_cast<SQLPOINTER>(value), 0));
