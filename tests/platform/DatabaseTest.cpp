@@ -398,8 +398,9 @@ TEST_F(Database, AServerThatCannotBeReachedFails) {
     };
     for (const auto& [connection, mentioned] : cases) {
         Recordset result;
+        const std::string& named = connection;  // clang 14 takes no structured binding into a lambda
         const Failure failure =
-            failureOf([&] { result.Open("SELECT 1", connection, CursorType::Keyset, LockType::ReadOnly); });
+            failureOf([&] { result.Open("SELECT 1", named, CursorType::Keyset, LockType::ReadOnly); });
         EXPECT_NE(failure.number(), 0) << connection;
         EXPECT_NE(failure.description().find(mentioned), std::string::npos) << failure.description();
         EXPECT_FALSE(result.IsOpen());
