@@ -304,6 +304,36 @@ HWND Win32FormWindow::controlHandle(const Control& control) const {
     return item ? item->window : nullptr;
 }
 
+Win32FormWindow* Win32FormWindow::of(HWND window) {
+    return isFormWindow(window) ? reinterpret_cast<Win32FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA))
+                                : nullptr;
+}
+
+Control* Win32FormWindow::controlOf(HWND window) const {
+    // A control's own window, or one inside it (the edit box of a list view's label, say).
+    for (HWND w = window; w && w != window_; w = GetParent(w))
+        for (const Item& item : items_)
+            if (item.window == w) return item.control;
+    return nullptr;
+}
+
+void Win32FormWindow::noteFocus() {
+    HWND focus = GetFocus();
+    if (focus && (focus == window_ || IsChild(window_, focus))) form_.focusMoved(controlOf(focus));
+}
+
+void Win32FormWindow::focusOn(Control* control) {
+    HWND target = control ? controlHandle(*control) : nullptr;
+    if (!target || !IsWindowVisible(target) || !IsWindowEnabled(target)) {
+        if (!IsChild(window_, GetFocus())) SetFocus(window_);  // keys reach the window without a control
+        return;
+    }
+    form_.focusMoved(control);
+    SetFocus(target);
+    // A text box that the keys reach has its text chosen, so that typing replaces it.
+    if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(target, EM_SETSEL, 0, -1);
+}
+
 Win32GridView* Win32FormWindow::gridView(const Control& control) const {
     const Item* item = itemOf(control);
     return item ? item->grid.get() : nullptr;
@@ -475,18 +505,24 @@ void Win32FormWindow::formChanged() {
         showControl(c, item);
         const bool enabled = shownEnabled(c);
         if ((IsWindowEnabled(item.window) != FALSE) != enabled) {
-            // The focus does not stay on a control that stops taking input.
+            // The focus does not stay on a control that stops taking input: it goes to the next one.
             if (!enabled && GetFocus() == item.window)
-                if (HWND next = GetNextDlgTabItem(window_, item.window, FALSE); next && next != item.window)
-                    SetFocus(next);
+                if (Control* next = form_.nextTabStop(item.control, false); next && next != item.control)
+                    focusOn(next);
             EnableWindow(item.window, enabled);
         }
         const bool visible = shownVisible(c);
-        if (((GetWindowLongW(item.window, GWL_STYLE) & WS_VISIBLE) != 0) != visible)
+        if (((GetWindowLongW(item.window, GWL_STYLE) & WS_VISIBLE) != 0) != visible) {
+            if (!visible && GetFocus() == item.window)
+                if (Control* next = form_.nextTabStop(item.control, false); next && next != item.control)
+                    focusOn(next);
             ShowWindow(item.window, visible ? SW_SHOWNA : SW_HIDE);
+        }
     }
     showMenus();
     placeControls();
+    if (Control* pressed = form_.takeFocusRequest(); pressed && GetActiveWindow() == window_)
+        focusOn(pressed);
 }
 
 namespace {
@@ -728,27 +764,26 @@ LRESULT Win32FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             reportUnavailablePages();
             return 0;
         case WM_ACTIVATE:
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                if (HWND focus = GetFocus(); focus && IsChild(window_, focus)) focus_ = focus;
-            } else if (!HIWORD(wParam)) {
-                HWND target = focus_ && IsWindow(focus_) && IsWindowEnabled(focus_) && IsWindowVisible(focus_)
-                                  ? focus_
-                                  : GetNextDlgTabItem(window_, nullptr, FALSE);
-                SetFocus(target ? target
-                                : window_);  // keys reach the window even without a control to take them
+            // The form remembers which control had the focus when the window was left (for a dialog or a
+            // message box), and says where it goes when the window is active again.
+            if (LOWORD(wParam) == WA_INACTIVE)
+                noteFocus();
+            else if (!HIWORD(wParam))
+                focusOn(form_.focusToRestore());
+            return 0;
+        case WM_CANCELMODE:
+            noteFocus();  // a window that this one now waits for disables it
+            break;
+        case WM_NEXTDLGCTL:
+            // The dialog manager's Tab asks the form for the next control; its arrow keys and access keys
+            // name the control themselves.
+            if (LOWORD(lParam)) {
+                focusOn(controlOf(reinterpret_cast<HWND>(wParam)));
+            } else {
+                noteFocus();
+                focusOn(form_.nextTabStop(form_.focused(), wParam != 0));
             }
             return 0;
-        case WM_NEXTDLGCTL: {
-            // The dialog manager's Tab and access keys ask this of the window.
-            HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
-                                         : GetNextDlgTabItem(window_, GetFocus(), wParam != 0);
-            if (target) {
-                SetFocus(target);
-                if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
-                    SendMessageW(target, EM_SETSEL, 0, -1);
-            }
-            return 0;
-        }
         case WM_ERASEBKGND: {
             RECT client{};
             GetClientRect(window_, &client);
@@ -806,7 +841,13 @@ void Win32FormWindow::command(int id, int code) {
     if (syncing_) return;  // the window's own changes, not the person's
     if (id == IDOK) {
         // Enter that no control took (the dialog manager's OK).
+        noteFocus();
         form_.pressEnter();
+        return;
+    }
+    if (id == IDCANCEL) {
+        // Escape (the dialog manager's Cancel).
+        form_.pressEscape();
         return;
     }
     if (Item* item = itemById(id)) {
