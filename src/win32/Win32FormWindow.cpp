@@ -267,7 +267,8 @@ HWND Win32FormWindow::createControl(const Control& c, int id, bool startsGroup) 
             break;
         case ControlKind::OptionButton:
             windowClass = L"BUTTON";
-            style |= WS_TABSTOP | BS_RADIOBUTTON;  // the form decides which option is chosen
+            // The form decides which option is chosen; it hears when one takes the focus.
+            style |= WS_TABSTOP | BS_RADIOBUTTON | BS_NOTIFY;
             break;
         case ControlKind::Frame:
             windowClass = L"BUTTON";
@@ -499,30 +500,33 @@ void Win32FormWindow::formChanged() {
     if (!window_ || destroying_ || formGone_) return;
     Raised syncing(syncing_);
     setWindowText(window_, toWide(form_.caption));
+    bool focusLost = false;
     for (Item& item : items_) {
         const Control& c = *item.control;
         if (!item.window) continue;
         showControl(c, item);
         const bool enabled = shownEnabled(c);
-        if ((IsWindowEnabled(item.window) != FALSE) != enabled) {
-            // The focus does not stay on a control that stops taking input: it goes to the next one.
-            if (!enabled && GetFocus() == item.window)
-                if (Control* next = form_.nextTabStop(item.control, false); next && next != item.control)
-                    focusOn(next);
-            EnableWindow(item.window, enabled);
-        }
         const bool visible = shownVisible(c);
-        if (((GetWindowLongW(item.window, GWL_STYLE) & WS_VISIBLE) != 0) != visible) {
-            if (!visible && GetFocus() == item.window)
-                if (Control* next = form_.nextTabStop(item.control, false); next && next != item.control)
-                    focusOn(next);
-            ShowWindow(item.window, visible ? SW_SHOWNA : SW_HIDE);
+        // The focus does not stay on a control that stops taking input: it goes on as the form says, once
+        // every control shows what it now is.
+        if ((!enabled || !visible) && GetFocus() == item.window) {
+            SetFocus(window_);
+            focusLost = true;
         }
+        if ((IsWindowEnabled(item.window) != FALSE) != enabled) EnableWindow(item.window, enabled);
+        if (((GetWindowLongW(item.window, GWL_STYLE) & WS_VISIBLE) != 0) != visible)
+            ShowWindow(item.window, visible ? SW_SHOWNA : SW_HIDE);
+        // Tab stops where the form's Tab order does, whichever way the dialog manager walks it.
+        const LONG style = GetWindowLongW(item.window, GWL_STYLE);
+        const LONG wanted = form_.isTabStop(c) ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
+        if (wanted != style) SetWindowLongW(item.window, GWL_STYLE, wanted);
     }
     showMenus();
     placeControls();
     if (Control* pressed = form_.takeFocusRequest(); pressed && GetActiveWindow() == window_)
         focusOn(pressed);
+    else if (focusLost)
+        focusOn(form_.focusToRestore());
 }
 
 namespace {
@@ -864,9 +868,12 @@ void Win32FormWindow::command(int id, int code) {
                     box.tick(!box.ticked);
                 }
                 break;
-            case ControlKind::OptionButton:
-                if (code == BN_CLICKED) controlAs<OptionButton>(c).choose();
+            case ControlKind::OptionButton: {
+                // An option that an arrow key (or Tab) moves the focus to is chosen, as one clicked is.
+                auto& option = controlAs<OptionButton>(c);
+                if (code == BN_CLICKED || (code == BN_SETFOCUS && !option.chosen)) option.choose();
                 break;
+            }
             case ControlKind::TextBox:
                 if (code == EN_CHANGE) controlAs<TextBox>(c).edit(fromWide(windowText(item->window)));
                 break;

@@ -255,10 +255,11 @@ TEST_F(Win32Keyboard, NewMessageDialogAndSubscriberSearch) {
              {"Tab: the text, then Search", {kTab, kTab}, "cmdSearch"},
              {"Space searches", {kSpace}, "cmdSearch", [&] { return search.myGrid.RowCount() > 1; }},
              {"Tab: OK, Cancel, the list", {kTab, kTab, kTab}, "myGrid"},
-             {"an arrow picks a row, Enter chooses it; the focus comes back",
-              {kDown, kEnter},
+             {"an arrow picks a row", {kDown}, "myGrid", [&] { return search.myGrid.CurrentRow() == 1; }},
+             {"Enter chooses it; the focus comes back",
+              {kEnter},
               "frmSendNew.cmdSearch",
-              [&] { return !windowShown("Subscriber Search") && !search.strObjectID.empty(); }},
+              [&] { return !windowShown("Subscriber Search"); }},  // the form is gone with its window
          });
     walk("frmSendNew", dialog,
          {{"the owner chosen by keys",
