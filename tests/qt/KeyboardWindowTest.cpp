@@ -104,6 +104,9 @@ class KeyboardWindows : public testing::OnStandIn {
             SCOPED_TRACE(std::string(window) + ": " + step.what);
             for (const Key& key : step.keys)
                 QTest::keyClick(static_cast<QWidget*>(nullptr), key.key, key.modifiers);
+            if (step.keys.empty())  // as the window opened
+                if (FormWindow* shown = testing::shownWindowOf(window))
+                    testing::screenshot(*shown, (std::string("keys-") + window).c_str());
             if (step.follows) {
                 EXPECT_TRUE(waitFor(step.follows));
             }
