@@ -265,6 +265,7 @@ TEST_F(FormInput, EnterPressesTheEnabledVisibleDefaultButtonOnly) {
         form.cmdOK.isDefault = c.isDefault;
         form.cmdOK.enabled = c.enabled;
         form.cmdOK.visible = c.visible;
+        form.focusMoved(&form.chkBox);  // a pressed button keeps the focus, and a focused one takes Enter
         form.pressEnter();
         EXPECT_EQ(form.oks, c.oks) << c.what;
     }
