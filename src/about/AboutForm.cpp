@@ -53,6 +53,7 @@ AboutForm::AboutForm(Program& program)
     clientSize = {6090, 3285};
     lblVersionTitle.bold = true;
     cmdOK.isDefault = true;
+    openingFocus = &cmdOK;  // Enter closes the box at once; the link follows in the Tab order
     mnuLanguageList.emplace_back(*this, languageItemName(0), "LanguageList");
     mnuSelectLanguage.items = {&mnuLanguageList.front()};
 

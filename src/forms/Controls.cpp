@@ -32,7 +32,9 @@ Button::Button(Form& form, std::string name, std::string text, TwipsRect place, 
     : Control(form, kKind, std::move(name), place, frame), caption(std::move(text)) {}
 
 void Button::click() {
-    if (enabled) fire(click_);
+    if (!enabled) return;
+    form().focusPressed(*this);
+    fire(click_);
 }
 
 Link::Link(Form& form, std::string name, std::string text, TwipsRect place, const Frame* frame)

@@ -109,6 +109,7 @@ class Button : public Control, public Clickable {
 
     std::string caption;     // "&" marks the access key
     bool isDefault = false;  // the button that Enter presses
+    bool isCancel = false;   // the button that Escape presses
 
     // The person pressed it. A disabled button takes no clicks, whatever the toolkit let through.
     void click();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -75,19 +76,59 @@ class Form {
     // The controls, in the order of the window's design.
     const std::vector<Control*>& controls() const { return controls_; }
 
+    // Keys. The focus walks the controls in the order of the design, round the window; a window opens on
+    // the first that takes it, or on `openingFocus` where the design names another.
+    Control* openingFocus = nullptr;
+    // Whether the control can hold the focus now: one the person works with (not a label or a frame),
+    // shown and enabled together with the frames around it.
+    bool takesFocus(const Control& control) const;
+    // Whether Tab stops on it: a control that takes the focus; of an option group only the chosen button
+    // (the first, while none is chosen), as the arrow keys move within the group.
+    bool isTabStop(const Control& control) const;
+    // Where Tab (Shift+Tab: `backwards`) moves the focus from `from` (none: from outside the controls);
+    // none when no control takes it.
+    Control* nextTabStop(const Control* from, bool backwards) const;
+    // The option buttons that one group holds with `option`: those of its frame, in the design's order.
+    std::vector<OptionButton*> optionGroup(const OptionButton& option) const;
+    // Where an arrow key moves the focus from an option button: the next (previous) one of its group that
+    // takes the focus, round the group; the arrow also chooses it.
+    OptionButton* nextOption(const OptionButton& from, bool backwards) const;
+    // The view tells where the focus went (none: off the controls).
+    void focusMoved(Control* control) { focused_ = control; }
+    Control* focused() const { return focused_; }
+    // A button pressed by the person takes the focus before its command runs, whether by the mouse, a key
+    // or its access key; the view puts it there when it next shows the form (once).
+    void focusPressed(Button& button) {
+        focused_ = &button;
+        focusRequest_ = &button;
+    }
+    Control* takeFocusRequest() { return std::exchange(focusRequest_, nullptr); }
+    // Where the focus goes when the window becomes active: on opening the first control; after a window it
+    // opened (a dialog, a message box) has closed, the control that had the focus, while it still takes it,
+    // else the next tab stop after it.
+    Control* focusToRestore() const;
+
     // Life: the window service loads a form before it shows it; hiding keeps it loaded, unloading does not.
     bool isLoaded() const { return loaded_; }
     bool isShown() const { return shown_; }
     void load();
-    void shown() { shown_ = true; }
+    // Every showing opens on the window's first control.
+    void shown() {
+        shown_ = true;
+        focused_ = nullptr;
+    }
     void Hide();
     void Unload();
 
     // The person's input to the window itself, forwarded by the view; input to a control goes to the control.
     void closeBox();  // the window's close box
     void resize(const TwipsSize& outer, bool minimized);
-    // Enter that no control took: presses the default button, when it is there and enabled.
+    // Enter that no control took: presses the button or link that has the focus, else the default button,
+    // when it is there and enabled.
     void pressEnter();
+    // Escape that no control took: presses the cancel button, when it is there and enabled; a window without
+    // one stays as it is.
+    void pressEscape();
 
     // Shows the form afresh: every control of its window is drawn again.
     void Refresh() { changed(); }
@@ -123,6 +164,8 @@ class Form {
     CommandGate& gate_;
     std::vector<Control*> controls_;
     FormView* view_ = nullptr;
+    Control* focused_ = nullptr;
+    Control* focusRequest_ = nullptr;
     bool loaded_ = false;
     bool shown_ = false;
 };

@@ -88,6 +88,15 @@ FormWindow::FormWindow(Form& form, QWidget* parent) : QMainWindow(parent), form_
         resize(client);
     }
     if (form_.screenPosition) move(px(form_.screenPosition->left), px(form_.screenPosition->top));
+    // The form hears where the focus goes; keys that move it are the form's to decide.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (Control* control = now && now->window() == this ? controlOf(now) : nullptr)
+            forward([&] { form_.focusMoved(control); });
+    });
+    for (const auto& [control, widget] : widgets_) {
+        widget->installEventFilter(this);
+        for (QWidget* inner : widget->findChildren<QWidget*>()) inner->installEventFilter(this);
+    }
     form_.attach(this);
     formChanged();
 }
@@ -144,6 +153,7 @@ void FormWindow::createControls() {
             QWidget* widget = createWidget(*c, containerOf(*c));
             widget->setObjectName(qs(c->name()));
             widgets_[c] = widget;
+            controls_[widget] = c;
         }
     }
 }
@@ -197,6 +207,7 @@ QWidget* FormWindow::createWidget(Control& c, QWidget* parent) {
         case ControlKind::Grid: {
             auto& grid = controlAs<GridControl>(c);
             auto* widget = new GridView(grid, parent);
+            widget->setTabKeyNavigation(false);  // Tab leaves the grid; the arrows move within it
             widget->setRowMover([this, &grid](long row) { forward([&] { grid.moveToRow(row); }); });
             connect(widget, &GridView::rowActivated, this,
                     [this, &grid] { forward([&] { grid.activateRow(); }); });
@@ -224,6 +235,65 @@ QWidget* FormWindow::widgetOf(const Control& control) const {
     return found == widgets_.end() ? nullptr : found->second;
 }
 
+Control* FormWindow::controlOf(const QWidget* widget) const {
+    for (const QWidget* w = widget; w && w != this; w = w->parentWidget())
+        if (const auto found = controls_.find(w); found != controls_.end()) return found->second;
+    return nullptr;
+}
+
+void FormWindow::focusOn(Control* control, Qt::FocusReason reason) {
+    QWidget* widget = control ? widgetOf(*control) : nullptr;
+    if (!widget) return;
+    widget->setFocus(reason);
+    // A text box that the keys reach has its text chosen, so that typing replaces it.
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
+}
+
+bool FormWindow::moveFocusByKey(Control& from, const QKeyEvent& key) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    const bool backtab =
+        key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (key.modifiers() & Qt::ShiftModifier));
+    if (backtab || key.key() == Qt::Key_Tab) {
+        focusOn(form_.nextTabStop(&from, backtab), backtab ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+    if (from.kind() != ControlKind::OptionButton) return false;
+    bool backwards = false;
+    switch (key.key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            backwards = true;
+            break;
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            break;
+        default:
+            return false;
+    }
+    // An arrow moves to the group's next option and chooses it.
+    if (OptionButton* next = form_.nextOption(controlAs<OptionButton>(from), backwards)) {
+        focusOn(next, Qt::OtherFocusReason);
+        forward([next] { next->choose(); });
+    }
+    return true;
+}
+
+bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && !formGone_)
+        if (Control* control = controlOf(qobject_cast<QWidget*>(watched)))
+            if (moveFocusByKey(*control, *static_cast<QKeyEvent*>(event))) return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Qt moves the focus by itself off a control that is disabled or hidden: to the form's next tab stop.
+bool FormWindow::focusNextPrevChild(bool next) {
+    if (formGone_) return QMainWindow::focusNextPrevChild(next);
+    Control* target = form_.nextTabStop(controlOf(focusWidget()), !next);
+    if (!target) return false;
+    focusOn(target, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void FormWindow::formChanged() {
     syncing_ = true;
     setWindowTitle(qs(form_.caption));
@@ -239,6 +309,8 @@ void FormWindow::formChanged() {
         if (!item->isSeparator()) action->setText(qs(item->caption));
     }
     placeControls();
+    if (Control* pressed = form_.takeFocusRequest(); pressed && isActiveWindow())
+        focusOn(pressed, Qt::ShortcutFocusReason);
     syncing_ = false;
     reportUnavailablePages();
 }
@@ -382,11 +454,16 @@ void FormWindow::resizeEvent(QResizeEvent* event) {
 void FormWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) applyLayout();
+    // Active again (a dialog or message box it opened has closed): the focus goes where the form says.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !formGone_)
+        focusOn(form_.focusToRestore(), Qt::ActiveWindowFocusReason);
 }
 
 void FormWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     applyLayout();
+    // The window opens on the form's first control: given now, it takes the focus when the window is active.
+    if (!formGone_) focusOn(form_.focusToRestore(), Qt::ActiveWindowFocusReason);
 }
 
 void FormWindow::closeEvent(QCloseEvent* event) {
@@ -410,6 +487,15 @@ void FormWindow::keyPressEvent(QKeyEvent* event) {
     // Enter that no control took goes to the form (which presses its default button, if it has one).
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         forward([this] { form_.pressEnter(); });
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        forward([this] { form_.pressEscape(); });
+        return;
+    }
+    // F10 opens the menu bar's first menu, as on the desktops here; the arrows go on from there.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier && !form_.menus.empty()) {
+        menuBar()->setActiveAction(menuBar()->actions().front());
         return;
     }
     QMainWindow::keyPressEvent(event);

@@ -38,6 +38,8 @@ class FormWindow : public QMainWindow, public FormView {
 
     // The widget that shows a control of the form; none for a control of another form.
     QWidget* widgetOf(const Control& control) const;
+    // The control that a widget shows, or that holds the widget; none for any other widget.
+    Control* controlOf(const QWidget* widget) const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -45,6 +47,8 @@ class FormWindow : public QMainWindow, public FormView {
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void createControls();
@@ -58,6 +62,10 @@ class FormWindow : public QMainWindow, public FormView {
     void placeControls();
     QSize frameExtraPixels() const;
     QWidget* containerOf(const Control& control) const;
+    // Puts the focus on a control, as the form decided (on a window that is not active yet: when it is).
+    void focusOn(Control* control, Qt::FocusReason reason);
+    // Tab, Shift+Tab and the arrows of an option group, whichever control has the focus; true when taken.
+    bool moveFocusByKey(Control& from, const QKeyEvent& key);
     // Runs the person's input unless the form is gone.
     template <class Input>
     void forward(Input input) {
@@ -67,6 +75,7 @@ class FormWindow : public QMainWindow, public FormView {
     Form& form_;
     QWidget* client_;
     std::map<const Control*, QWidget*> widgets_;
+    std::map<const QWidget*, Control*> controls_;
     std::map<const MenuItem*, QAction*> actions_;
     // The address each page shows or was found unavailable at; an address is reported to its page once.
     std::map<const Page*, std::string> pageAddresses_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QProcess>
 #include <QUrl>
@@ -15,18 +16,42 @@ namespace {
 QString title() { return QStringLiteral("Pellucid"); }
 QString fromPath(const std::filesystem::path& path) { return QString::fromStdString(utf8Of(path)); }
 
+// The window that opened a modal one is active again when that one has closed, whatever the window manager
+// does (or where there is none): it puts its focus back where its form says.
+void returnToOpener(QWidget* opener) {
+    if (opener && opener->isVisible()) opener->activateWindow();
+}
+
+// A message box that Escape answers only where closing it is an answer: Qt would take No for Escape.
+class Box : public QMessageBox {
+  public:
+    Box(const QString& text, StandardButtons buttons, bool escapeAnswers)
+        : QMessageBox(QMessageBox::NoIcon, title(), text, buttons, QApplication::activeWindow()),
+          escapeAnswers_(escapeAnswers) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!escapeAnswers_ && event->matches(QKeySequence::Cancel)) return;
+        QMessageBox::keyPressEvent(event);
+    }
+
+  private:
+    bool escapeAnswers_;
+};
+
 // A plain box under the program's title, over whichever window is active. Its caption holds only what the
 // box gives: a close box where closing it is an answer (OK), none where the person must choose (Yes or No);
-// never a minimize or maximize button.
+// never a minimize or maximize button. Escape closes it where the close box would.
 QMessageBox::StandardButton ask(const std::string& text, QMessageBox::StandardButtons buttons,
                                 bool closeBox) {
     Qt::WindowFlags flags =
         Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (closeBox) flags |= Qt::WindowCloseButtonHint;
-    QMessageBox box(QMessageBox::NoIcon, title(), QString::fromStdString(text), buttons,
-                    QApplication::activeWindow());
+    Box box(QString::fromStdString(text), buttons, closeBox);
     box.setWindowFlags(flags);  // the box's constructor adds a close box of its own
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
+    returnToOpener(box.parentWidget());
+    return answer;
 }
 
 // The desktop's opener, started on its own: the program does not wait for it. The target is one argument,
@@ -85,9 +110,13 @@ QtWindowService::~QtWindowService() = default;
 
 void QtWindowService::showModal(Form& form) {
     showForm(form, Showing::Modal, [&form] {
-        FormWindow window(form, QApplication::activeWindow());
-        window.setWindowModality(Qt::ApplicationModal);
-        window.showAndWait();
+        QWidget* opener = QApplication::activeWindow();
+        {
+            FormWindow window(form, opener);
+            window.setWindowModality(Qt::ApplicationModal);
+            window.showAndWait();
+        }
+        returnToOpener(opener);
     });
 }
 

@@ -58,6 +58,7 @@ SubscriberSearchForm::SubscriberSearchForm(Program& program)
     caption = "Subscriber Search";
     clientSize = {7725, 5850};
     hasCloseBox = false;
+    openingFocus = &txtSearchString;  // the person types what to search for at once
 
     cmdSearch.onClick("cmdSearch_Click", [this] { cmdSearch_Click(); });
     cmdOK.onClick("cmdOK_Click", [this] { cmdOK_Click(); });

@@ -267,7 +267,8 @@ HWND Win32FormWindow::createControl(const Control& c, int id, bool startsGroup) 
             break;
         case ControlKind::OptionButton:
             windowClass = L"BUTTON";
-            style |= WS_TABSTOP | BS_RADIOBUTTON;  // the form decides which option is chosen
+            // The form decides which option is chosen; it hears when one takes the focus.
+            style |= WS_TABSTOP | BS_RADIOBUTTON | BS_NOTIFY;
             break;
         case ControlKind::Frame:
             windowClass = L"BUTTON";
@@ -302,6 +303,36 @@ HWND Win32FormWindow::createControl(const Control& c, int id, bool startsGroup) 
 HWND Win32FormWindow::controlHandle(const Control& control) const {
     const Item* item = itemOf(control);
     return item ? item->window : nullptr;
+}
+
+Win32FormWindow* Win32FormWindow::of(HWND window) {
+    return isFormWindow(window) ? reinterpret_cast<Win32FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA))
+                                : nullptr;
+}
+
+Control* Win32FormWindow::controlOf(HWND window) const {
+    // A control's own window, or one inside it (the edit box of a list view's label, say).
+    for (HWND w = window; w && w != window_; w = GetParent(w))
+        for (const Item& item : items_)
+            if (item.window == w) return item.control;
+    return nullptr;
+}
+
+void Win32FormWindow::noteFocus() {
+    HWND focus = GetFocus();
+    if (focus && (focus == window_ || IsChild(window_, focus))) form_.focusMoved(controlOf(focus));
+}
+
+void Win32FormWindow::focusOn(Control* control) {
+    HWND target = control ? controlHandle(*control) : nullptr;
+    if (!target || !IsWindowVisible(target) || !IsWindowEnabled(target)) {
+        if (!IsChild(window_, GetFocus())) SetFocus(window_);  // keys reach the window without a control
+        return;
+    }
+    form_.focusMoved(control);
+    SetFocus(target);
+    // A text box that the keys reach has its text chosen, so that typing replaces it.
+    if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(target, EM_SETSEL, 0, -1);
 }
 
 Win32GridView* Win32FormWindow::gridView(const Control& control) const {
@@ -469,24 +500,33 @@ void Win32FormWindow::formChanged() {
     if (!window_ || destroying_ || formGone_) return;
     Raised syncing(syncing_);
     setWindowText(window_, toWide(form_.caption));
+    bool focusLost = false;
     for (Item& item : items_) {
         const Control& c = *item.control;
         if (!item.window) continue;
         showControl(c, item);
         const bool enabled = shownEnabled(c);
-        if ((IsWindowEnabled(item.window) != FALSE) != enabled) {
-            // The focus does not stay on a control that stops taking input.
-            if (!enabled && GetFocus() == item.window)
-                if (HWND next = GetNextDlgTabItem(window_, item.window, FALSE); next && next != item.window)
-                    SetFocus(next);
-            EnableWindow(item.window, enabled);
-        }
         const bool visible = shownVisible(c);
+        // The focus does not stay on a control that stops taking input: it goes on as the form says, once
+        // every control shows what it now is.
+        if ((!enabled || !visible) && GetFocus() == item.window) {
+            SetFocus(window_);
+            focusLost = true;
+        }
+        if ((IsWindowEnabled(item.window) != FALSE) != enabled) EnableWindow(item.window, enabled);
         if (((GetWindowLongW(item.window, GWL_STYLE) & WS_VISIBLE) != 0) != visible)
             ShowWindow(item.window, visible ? SW_SHOWNA : SW_HIDE);
+        // Tab stops where the form's Tab order does, whichever way the dialog manager walks it.
+        const LONG style = GetWindowLongW(item.window, GWL_STYLE);
+        const LONG wanted = form_.isTabStop(c) ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
+        if (wanted != style) SetWindowLongW(item.window, GWL_STYLE, wanted);
     }
     showMenus();
     placeControls();
+    if (Control* pressed = form_.takeFocusRequest(); pressed && GetActiveWindow() == window_)
+        focusOn(pressed);
+    else if (focusLost)
+        focusOn(form_.focusToRestore());
 }
 
 namespace {
@@ -728,27 +768,26 @@ LRESULT Win32FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             reportUnavailablePages();
             return 0;
         case WM_ACTIVATE:
-            if (LOWORD(wParam) == WA_INACTIVE) {
-                if (HWND focus = GetFocus(); focus && IsChild(window_, focus)) focus_ = focus;
-            } else if (!HIWORD(wParam)) {
-                HWND target = focus_ && IsWindow(focus_) && IsWindowEnabled(focus_) && IsWindowVisible(focus_)
-                                  ? focus_
-                                  : GetNextDlgTabItem(window_, nullptr, FALSE);
-                SetFocus(target ? target
-                                : window_);  // keys reach the window even without a control to take them
+            // The form remembers which control had the focus when the window was left (for a dialog or a
+            // message box), and says where it goes when the window is active again.
+            if (LOWORD(wParam) == WA_INACTIVE)
+                noteFocus();
+            else if (!HIWORD(wParam))
+                focusOn(form_.focusToRestore());
+            return 0;
+        case WM_CANCELMODE:
+            noteFocus();  // a window that this one now waits for disables it
+            break;
+        case WM_NEXTDLGCTL:
+            // The dialog manager's Tab asks the form for the next control; its arrow keys and access keys
+            // name the control themselves.
+            if (LOWORD(lParam)) {
+                focusOn(controlOf(reinterpret_cast<HWND>(wParam)));
+            } else {
+                noteFocus();
+                focusOn(form_.nextTabStop(form_.focused(), wParam != 0));
             }
             return 0;
-        case WM_NEXTDLGCTL: {
-            // The dialog manager's Tab and access keys ask this of the window.
-            HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
-                                         : GetNextDlgTabItem(window_, GetFocus(), wParam != 0);
-            if (target) {
-                SetFocus(target);
-                if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
-                    SendMessageW(target, EM_SETSEL, 0, -1);
-            }
-            return 0;
-        }
         case WM_ERASEBKGND: {
             RECT client{};
             GetClientRect(window_, &client);
@@ -806,7 +845,13 @@ void Win32FormWindow::command(int id, int code) {
     if (syncing_) return;  // the window's own changes, not the person's
     if (id == IDOK) {
         // Enter that no control took (the dialog manager's OK).
+        noteFocus();
         form_.pressEnter();
+        return;
+    }
+    if (id == IDCANCEL) {
+        // Escape (the dialog manager's Cancel).
+        form_.pressEscape();
         return;
     }
     if (Item* item = itemById(id)) {
@@ -823,9 +868,12 @@ void Win32FormWindow::command(int id, int code) {
                     box.tick(!box.ticked);
                 }
                 break;
-            case ControlKind::OptionButton:
-                if (code == BN_CLICKED) controlAs<OptionButton>(c).choose();
+            case ControlKind::OptionButton: {
+                // An option that an arrow key (or Tab) moves the focus to is chosen, as one clicked is.
+                auto& option = controlAs<OptionButton>(c);
+                if (code == BN_CLICKED || (code == BN_SETFOCUS && !option.chosen)) option.choose();
                 break;
+            }
             case ControlKind::TextBox:
                 if (code == EN_CHANGE) controlAs<TextBox>(c).edit(fromWide(windowText(item->window)));
                 break;

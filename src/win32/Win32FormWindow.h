@@ -31,6 +31,10 @@ class Win32FormWindow final : public FormView {
     HWND handle() const { return window_; }
     // The window of one of the form's controls, or null.
     HWND controlHandle(const Control& control) const;
+    // The program's form window of a top-level window, or null.
+    static Win32FormWindow* of(HWND window);
+    // The control that a window belongs to, or null.
+    Control* controlOf(HWND window) const;
     Win32GridView* gridView(const Control& control) const;
     int dpi() const { return dpi_; }
     // The window's outer size (frame, caption and menu bar included), in twips.
@@ -78,6 +82,10 @@ class Win32FormWindow final : public FormView {
     void reportUnavailablePages();
     LRESULT notify(const NMHDR& header);
     void enableOtherWindows();
+    // Tells the form which control has the focus now.
+    void noteFocus();
+    // Puts the focus on a control, as the form decided; none: on the window itself.
+    void focusOn(Control* control);
     Item* itemById(int id);
     const Item* itemOf(const Control& control) const;
 
@@ -92,7 +100,6 @@ class Win32FormWindow final : public FormView {
     std::map<const Control*, std::size_t> itemIndex_;
     std::vector<MenuEntry> menuEntries_;
     std::vector<HWND> disabledWindows_;  // what a modal showing disabled
-    HWND focus_ = nullptr;               // the control that had the focus when the window was left
     bool ready_ = false;
     bool destroying_ = false;
     bool syncing_ = false;

@@ -265,11 +265,96 @@ TEST_F(FormInput, EnterPressesTheEnabledVisibleDefaultButtonOnly) {
         form.cmdOK.isDefault = c.isDefault;
         form.cmdOK.enabled = c.enabled;
         form.cmdOK.visible = c.visible;
+        form.focusMoved(&form.chkBox);  // a pressed button keeps the focus, and a focused one takes Enter
         form.pressEnter();
         EXPECT_EQ(form.oks, c.oks) << c.what;
     }
     EXPECT_EQ(runs, 0);  // no other button is pressed in its place
     EXPECT_EQ(form.exits, 0);
+}
+
+// Tab walks the controls that take the focus in design order, round the window: of an option group only
+// its chosen button, nothing hidden or disabled (also by its frame), no label or frame.
+TEST_F(FormInput, TabWalksTheDesignOrderRoundTheWindow) {
+    auto walk = [&](bool backwards) {
+        std::vector<std::string> names;
+        const Control* at = nullptr;
+        for (int i = 0; i < 12; ++i) {
+            at = form.nextTabStop(at, backwards);
+            if (!at || (!names.empty() && at->name() == names.front())) break;
+            names.push_back(at->name());
+        }
+        return names;
+    };
+    EXPECT_EQ(walk(false), (std::vector<std::string>{"cmdRun", "cmdExit", "cmdOK", "chkBox", "chkQuiet",
+                                                     "optA", "optC", "optLoose", "dtpWhen"}));
+    EXPECT_EQ(walk(true), (std::vector<std::string>{"dtpWhen", "optLoose", "optC", "optA", "chkQuiet",
+                                                    "chkBox", "cmdOK", "cmdExit", "cmdRun"}));
+
+    form.cmdExit.enabled = false;
+    form.chkQuiet.visible = false;
+    form.fraOther.enabled = false;
+    form.optA.chosen = false;
+    form.optB.chosen = true;
+    form.dtpWhen.visible = false;
+    EXPECT_EQ(walk(false), (std::vector<std::string>{"cmdRun", "cmdOK", "chkBox", "optB", "optLoose"}));
+    EXPECT_EQ(form.nextTabStop(&form.cmdExit, false), &form.cmdOK);  // from a control that lost the focus
+    form.optB.chosen = false;                                        // none chosen: the first of the group
+    EXPECT_EQ(form.nextTabStop(&form.chkBox, false), &form.optA);
+
+    for (Control* c : form.controls()) c->enabled = false;
+    EXPECT_EQ(form.nextTabStop(nullptr, false), nullptr);
+}
+
+TEST_F(FormInput, ArrowsMoveRoundAnOptionGroup) {
+    EXPECT_EQ(form.nextOption(form.optA, false), &form.optB);
+    EXPECT_EQ(form.nextOption(form.optB, false), &form.optA);
+    EXPECT_EQ(form.nextOption(form.optA, true), &form.optB);
+    EXPECT_EQ(form.nextOption(form.optC, false), &form.optD);  // its own frame's group only
+    EXPECT_EQ(form.nextOption(form.optLoose, false), nullptr);
+    form.optB.enabled = false;
+    EXPECT_EQ(form.nextOption(form.optA, false), nullptr);
+}
+
+// A window opens on its first control (or the one its design names); when it is active again the focus goes
+// back to the control that had it, or to the next one while that one takes no focus.
+TEST_F(FormInput, TheFocusOpensOnTheFirstControlAndComesBack) {
+    EXPECT_EQ(form.focusToRestore(), &form.cmdRun);
+    form.openingFocus = &form.cmdOK;
+    EXPECT_EQ(form.focusToRestore(), &form.cmdOK);
+    form.cmdOK.visible = false;
+    EXPECT_EQ(form.focusToRestore(), &form.cmdRun);
+    form.cmdOK.visible = true;
+
+    form.focusMoved(&form.chkBox);
+    EXPECT_EQ(form.focusToRestore(), &form.chkBox);
+    form.chkBox.enabled = false;
+    EXPECT_EQ(form.focusToRestore(), &form.chkQuiet);
+    form.shown();  // a new showing opens on the first control again
+    EXPECT_EQ(form.focusToRestore(), &form.cmdOK);
+}
+
+// Enter presses the focused button (Space would too) before the default one; Escape only a cancel button.
+TEST_F(FormInput, EnterPressesTheFocusedButtonEscapeOnlyACancelButton) {
+    int runs = 0;
+    form.run = [&] { ++runs; };
+    form.focusMoved(&form.cmdRun);
+    form.pressEnter();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(form.oks, 0);
+    form.focusMoved(&form.chkBox);
+    form.pressEnter();
+    EXPECT_EQ(form.oks, 1);
+    EXPECT_EQ(form.boxClicks, 0);
+
+    form.pressEscape();  // no cancel button: nothing
+    EXPECT_EQ(form.exits + form.oks + runs, 2);
+    form.cmdExit.isCancel = true;
+    form.pressEscape();
+    EXPECT_EQ(form.exits, 1);
+    form.cmdExit.enabled = false;
+    form.pressEscape();
+    EXPECT_EQ(form.exits, 1);
 }
 
 TEST_F(FormInput, TheCloseBoxUnloadsAndANewShowingLoadsAgain) {

@@ -46,6 +46,52 @@ TEST(QtPersonTest, MessageBoxesShowOnlyTheCaptionButtonsThatAnswer) {
     }
 }
 
+// From the keyboard: a box opens on its first button, which Enter presses; Escape answers the OK box as its
+// close box would, but not the question, which has no close box.
+TEST(QtPersonTest, MessageBoxesFromTheKeyboard) {
+    const struct {
+        const char* what;
+        std::function<bool()> ask;
+        const char* opensOn;
+        std::vector<Qt::Key> keys;  // pressed once the box is active, each to the widget with the focus
+        bool answer;
+    } cases[] = {
+        {"OK, Enter",
+         [] { return (QtPerson().showMessage("Message added"), true); },
+         "OK",
+         {Qt::Key_Return},
+         true},
+        {"OK, Escape",
+         [] { return (QtPerson().showMessage("Message added"), true); },
+         "OK",
+         {Qt::Key_Escape},
+         true},
+        {"Yes/No, Enter", [] { return QtPerson().askYesNo("Sure?"); }, "Yes", {Qt::Key_Return}, true},
+        {"Yes/No, Escape does nothing, Tab and Space answer No",
+         [] { return QtPerson().askYesNo("Sure?"); },
+         "Yes",
+         {Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Space},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString focusAtOpen;
+        bool openAfterEscape = true;
+        whenTopLevelShown<QMessageBox>([&](QMessageBox& box) {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+            auto* focus = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            focusAtOpen = focus ? focus->text() : QString();
+            for (Qt::Key key : c.keys) {
+                QTest::keyClick(static_cast<QWidget*>(nullptr), key);
+                if (key == Qt::Key_Escape && c.keys.size() > 1) openAfterEscape = box.isVisible();
+            }
+        });
+        EXPECT_EQ(c.ask(), c.answer);
+        EXPECT_EQ(focusAtOpen.remove('&'), c.opensOn);
+        EXPECT_TRUE(openAfterEscape);
+    }
+}
+
 // The dialog offers the request's filter alone and starts with its file name in the name box; the file
 // chosen comes back with its full path, a cancel as nothing.
 TEST(QtPersonTest, TheOpenFileDialogOffersTheRequestsOneFilterAndName) {
