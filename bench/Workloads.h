@@ -131,7 +131,7 @@ inline ListStatements listStatements(bool quorum) {
         "SELECT DisplayName FROM vw_Subscriber WHERE SubscriberObjectID=?",
         "SELECT * FROM vw_BroadcastMessageRecipient WHERE Message=? AND Listened='0'",
         0,
-        3,
+        2,
         "SELECT s.DisplayName, m.CreationTime, m.StartTime, m.EndTime, (SELECT count(*) FROM "
         "vw_BroadcastMessageRecipient r WHERE r.Message = m.BroadcastMessageObjectID AND r.Listened = 0), "
         "m.BroadcastMessageObjectID FROM vw_BroadcastMessage m LEFT JOIN vw_Subscriber s ON "

@@ -14,7 +14,7 @@ if [[ ! -f $build/build.ninja ]]; then
     launcher=()
     if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >&2
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 "${launcher[@]}" >&2
 fi
 ninja -C "$build" -j "$jobs" pellucid_core_tests pellucid_win32_tests Pellucid >&2
 echo "$(realpath "$build")/tests/pellucid_core_tests.exe"

@@ -30,8 +30,10 @@ if [[ "${PELLUCID_SKIP_WINDOWS:-0}" != 1 ]]; then
   windows_ui_tests="$repo/build-win/tests/pellucid_win32_tests.exe"
 fi
 
+# Unity builds: compiling the same headers again for every file was most of the time.
 cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= -DPELLUCID_SANITIZE=ON \
-  -DPELLUCID_FUZZ=ON "${launcher[@]}" -DPELLUCID_WINDOWS_TESTS="$windows_tests" \
+  -DPELLUCID_FUZZ=ON -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 "${launcher[@]}" \
+  -DPELLUCID_WINDOWS_TESTS="$windows_tests" \
   -DPELLUCID_WINDOWS_UI_TESTS="$windows_ui_tests" >/dev/null
 cmake --build build --target all benchmarks
 

@@ -22,8 +22,9 @@ prefix=${PELLUCID_WINE_PREFIX:-$(dirname "$program")/wine-prefix}
 limit=${PELLUCID_WINE_TIMEOUT:-900}
 
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
-# No start-menu entries, and no offer to fetch .NET or a browser engine while making the prefix.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
+# No start-menu entries, no offer to fetch .NET or a browser engine while making the prefix, and no debugger
+# on a crash (it would wait there until the time limit): a crashed program simply ends.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d;winedbg.exe=d"
 # Headless: no window may reach a desktop, whatever the caller's session has.
 unset DISPLAY WAYLAND_DISPLAY
 # Wine reports $USER as the logged-on user; without it, it falls back on the account's name.

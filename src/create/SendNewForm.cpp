@@ -15,7 +15,7 @@
 namespace pellucid {
 
 namespace {
-constexpr const char* kFormName = "frmSendNew";
+constexpr const char* kSendNewForm = "frmSendNew";
 constexpr std::size_t kLongestFileName = 25;
 
 constexpr const char* kCouldNotOpen = "Error, file could not be opened!";
@@ -39,7 +39,7 @@ bool isFile(const std::string& path) {
 }  // namespace
 
 SendNewForm::SendNewForm(Program& program, std::function<void()> showHelp, std::function<void()> showAbout)
-    : Form(kFormName, program.os.person, program.gate),
+    : Form(kSendNewForm, program.os.person, program.gate),
       Frame1(*this, "Frame1", "WAV file to insert as a broadcast message:", {30, 150, 5925, 645}),
       txtMessagePath(*this, "txtMessagePath", {60, 270, 4935, 285}, &Frame1),
       cmbBrowse(*this, "cmbBrowse", "Browse...", {5040, 240, 825, 345}, &Frame1),
@@ -93,7 +93,7 @@ SendNewForm::SendNewForm(Program& program, std::function<void()> showHelp, std::
 }
 
 void SendNewForm::Form_Load() {
-    auto handler = FailureHandler::errorBox(person(), ProcedureName::ofForm("Form_Load", kFormName));
+    auto handler = FailureHandler::errorBox(person(), ProcedureName::ofForm("Form_Load", kSendNewForm));
     // Every showing starts from the design: no file, no owner, both boxes ticked and their pickers off.
     for (TextBox* box : {&txtMessagePath, &txtSubscriberDisplayName, &txtSubscriberObjectID})
         handler.step([&] { box->text.clear(); });
@@ -147,7 +147,7 @@ void SendNewForm::cmdSearch_Click() {
 void SendNewForm::cmdInsert_Click() {
     Program& p = program_;
     Person& who = person();
-    auto handler = FailureHandler::errorBox(who, ProcedureName::ofForm("cmdInsert_Click", kFormName));
+    auto handler = FailureHandler::errorBox(who, ProcedureName::ofForm("cmdInsert_Click", kSendNewForm));
     const DatePicker& start = dateStart;
     const DatePicker& end = dateEnd;
 

@@ -9,7 +9,7 @@
 namespace pellucid {
 
 namespace {
-constexpr const char* kFormName = "frmSubscriberSearch";
+constexpr const char* kSearchForm = "frmSubscriberSearch";
 constexpr const char* kNothingChosen = "No subscriber selected";
 
 // The captions of the five shown columns, by key and by the place a bound result gives them.
@@ -43,7 +43,7 @@ std::vector<GridColumn> subscriberSearchColumns() {
 }
 
 SubscriberSearchForm::SubscriberSearchForm(Program& program)
-    : Form(kFormName, program.os.person, program.gate),
+    : Form(kSearchForm, program.os.person, program.gate),
       Frame1(*this, "Frame1", "Search By", {60, 120, 5895, 1575}),
       optSearchByFirstName(*this, "optSearchByFirstName", "First Name", {240, 360, 1845, 195}, &Frame1),
       optSearchByLastName(*this, "optSearchByLastName", "Last Name", {240, 640, 1875, 195}, &Frame1),
@@ -67,7 +67,7 @@ SubscriberSearchForm::SubscriberSearchForm(Program& program)
 }
 
 void SubscriberSearchForm::Form_Load() {
-    auto handler = FailureHandler::errorBox(person(), ProcedureName::ofForm("Form_Load", kFormName));
+    auto handler = FailureHandler::errorBox(person(), ProcedureName::ofForm("Form_Load", kSearchForm));
     screenPosition = TwipsPoint{200, 200};
     bCancelHit = false;
     strDisplayName.clear();

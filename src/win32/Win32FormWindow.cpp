@@ -15,14 +15,14 @@
 namespace pellucid {
 
 namespace {
-constexpr const wchar_t* kWindowClass = L"PellucidForm";
+constexpr const wchar_t* kFormClass = L"PellucidForm";
 constexpr int kFirstControlId = 1000;  // clear of IDOK and IDCANCEL, which the dialog manager sends
 constexpr UINT kFirstMenuId = 40000;
 constexpr UINT kFirstPopupId = 50000;
 // Posted to itself: tell the form, outside of any of its handlers, which pages this window cannot show.
 constexpr UINT kReportPages = WM_APP + 1;
 
-void registerWindowClass() {
+void registerFormClass() {
     static const bool registered = [] {
         INITCOMMONCONTROLSEX controls{
             sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_DATE_CLASSES | ICC_LINK_CLASS};
@@ -34,7 +34,7 @@ void registerWindowClass() {
         windowClass.hIcon = LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(kProgramIconResource));
         windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-        windowClass.lpszClassName = kWindowClass;
+        windowClass.lpszClassName = kFormClass;
         return RegisterClassExW(&windowClass) != 0;
     }();
     (void)registered;
@@ -109,14 +109,14 @@ struct Win32FormWindow::MenuEntry {
 };
 
 Win32FormWindow::Win32FormWindow(Form& form, HWND owner) : form_(form) {
-    registerWindowClass();
+    registerFormClass();
     const bool sizable = form_.style == WindowStyle::Sizable;
     DWORD style = sizable ? WS_OVERLAPPEDWINDOW : (WS_CAPTION | WS_SYSMENU);
     if (!form_.hasCloseBox) style &= ~static_cast<DWORD>(WS_SYSMENU);
     const DWORD extendedStyle = WS_EX_CONTROLPARENT | (sizable ? 0 : WS_EX_DLGMODALFRAME);
     createMenus();
-    window_ = CreateWindowExW(extendedStyle, kWindowClass, toWide(form_.caption).c_str(), style,
-                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, menuBar_,
+    window_ = CreateWindowExW(extendedStyle, kFormClass, toWide(form_.caption).c_str(), style, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, menuBar_,
                               GetModuleHandleW(nullptr), nullptr);
     if (!window_) return;
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

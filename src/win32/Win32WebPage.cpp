@@ -8,12 +8,12 @@
 namespace pellucid {
 
 namespace {
-constexpr const wchar_t* kWindowClass = L"PellucidWebPage";
+constexpr const wchar_t* kPageClass = L"PellucidWebPage";
 // The system's HTML document: without it the browser control cannot show any page.
 constexpr CLSID kHtmlDocument = {
     0x25336920, 0x03f9, 0x11cf, {0x8f, 0xd0, 0x00, 0xaa, 0x00, 0x68, 0x6f, 0x13}};
 
-void registerWindowClass() {
+void registerPageClass() {
     static const bool registered = [] {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
@@ -21,7 +21,7 @@ void registerWindowClass() {
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-        windowClass.lpszClassName = kWindowClass;
+        windowClass.lpszClassName = kPageClass;
         return RegisterClassExW(&windowClass) != 0;
     }();
     (void)registered;
@@ -140,8 +140,8 @@ std::unique_ptr<Win32WebPage> Win32WebPage::create(HWND parent, int id) {
     page->oleStarted_ = true;
     if (!htmlEngineAvailable()) return nullptr;
 
-    registerWindowClass();
-    page->window_ = CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_CLIPCHILDREN | WS_TABSTOP, 0, 0, 0, 0,
+    registerPageClass();
+    page->window_ = CreateWindowExW(0, kPageClass, L"", WS_CHILD | WS_CLIPCHILDREN | WS_TABSTOP, 0, 0, 0, 0,
                                     parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                     GetModuleHandleW(nullptr), nullptr);
     if (!page->window_) return nullptr;

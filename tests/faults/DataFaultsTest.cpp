@@ -53,10 +53,7 @@ class DataFaults : public testing::MessageCommands<Family> {
 using Families = ::testing::Types<testing::On4x, testing::OnQrm>;
 TYPED_TEST_SUITE(DataFaults, Families);
 
-bool anySays(const std::vector<std::string>& said, const std::string& text) {
-    return std::any_of(said.begin(), said.end(),
-                       [&](const std::string& message) { return message.find(text) != std::string::npos; });
-}
+using testing::anySays;
 
 // Every nullable column of every message and subscriber row is null: each command says what it could not
 // read and claims nothing it did not do.

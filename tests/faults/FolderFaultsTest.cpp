@@ -29,10 +29,7 @@ namespace {
 
 using testing::standInId;
 
-bool anySays(const std::vector<std::string>& said, const std::string& text) {
-    return std::any_of(said.begin(), said.end(),
-                       [&](const std::string& message) { return message.find(text) != std::string::npos; });
-}
+using testing::anySays;
 
 // A file or folder that refuses every change for the length of a test: read-only, and immutable for root;
 // on Windows a file is also held open without leave to write or delete it.

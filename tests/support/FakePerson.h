@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -42,5 +43,11 @@ class FakePerson : public Person {
     int eventRuns = 0;
     bool waitPointer = false;
 };
+
+// Whether any of the texts that were said holds `text`.
+inline bool anySays(const std::vector<std::string>& said, const std::string& text) {
+    return std::any_of(said.begin(), said.end(),
+                       [&](const std::string& message) { return message.find(text) != std::string::npos; });
+}
 
 }  // namespace pellucid::testing
