@@ -17,9 +17,11 @@ bash scripts/check-format.sh
 
 launcher=()
 if command -v ccache >/dev/null; then
-  # Clones in other folders share the cache: paths below the repository count as relative.
-  export CCACHE_BASEDIR=$repo CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # Clones in other folders share the cache: paths below the repository count as relative. Precompiled
+  # headers hold the paths they were made from, so that a file compiled with one never matches another
+  # clone's; with unity builds they gain little.
+  export CCACHE_BASEDIR=$repo CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON)
 fi
 
 windows_tests=""
@@ -38,6 +40,7 @@ cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= -D
 cmake --build build --target all benchmarks
 
 cd build
-ctest --output-on-failure --timeout 900 -j2 | tee ctest.log
+# Three at a time: the Wine and database tests spend much of their time waiting.
+ctest --output-on-failure --timeout 900 -j3 | tee ctest.log
 passed=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' ctest.log)
 echo "all: ${passed:-0} passed, 0 failed"

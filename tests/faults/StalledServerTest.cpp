@@ -125,7 +125,9 @@ TEST_F(StalledServer, EndingTheProgramDuringAStalledReviewCancelsItsStatement) {
 
         EXPECT_TRUE(waiting);
         EXPECT_EQ(t.life.ended, 1);
-        if (closeBox) EXPECT_FALSE(form.isLoaded());
+        if (closeBox) {
+            EXPECT_FALSE(form.isLoaded());
+        }
         EXPECT_TRUE(lock.held()) << "the statement was not cancelled";
     }
 }

@@ -119,7 +119,9 @@ class Win32Keyboard : public testing::OnStandIn {
         for (const Step& step : steps) {
             SCOPED_TRACE(window + ": " + step.what);
             for (const Key& key : step.keys) press(key);
-            if (step.follows) EXPECT_TRUE(waitFor(step.follows));
+            if (step.follows) {
+                EXPECT_TRUE(waitFor(step.follows));
+            }
             const std::string name = step.focus;
             if (name.empty()) {
                 EXPECT_TRUE(waitFor([&] { return !windowShown(caption); })) << caption << " still open";
