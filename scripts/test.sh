@@ -40,7 +40,6 @@ cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= -D
 cmake --build build --target all benchmarks
 
 cd build
-# Three at a time: the Wine and database tests spend much of their time waiting.
-ctest --output-on-failure --timeout 900 -j3 | tee ctest.log
+ctest --output-on-failure --timeout 900 -j2 | tee ctest.log
 passed=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' ctest.log)
 echo "all: ${passed:-0} passed, 0 failed"
