@@ -39,6 +39,17 @@ class SendNewWindow : public testing::CreateOn<testing::OnStandIn> {
         program.gLogFile.openForAppending(pathFromUtf8(program.gLogFilePath));
     }
 
+    // Should a step fail, its window would wait for the person for ever: `watchdog` closes them all instead
+    // once it has waited that long.
+    void guard(QTimer& watchdog, int milliseconds) {
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the windows were still open";
+            QApplication::closeAllWindows();
+        });
+        watchdog.start(milliseconds);
+    }
+
     QtWindowService windows;
     Program program{Platform{t.person, t.desktop, t.life, windows, t.clock, t.regional, t.registry,
                              t.workstation, ProgramFile{t.folder.path(), "Pellucid"}}};
@@ -52,12 +63,7 @@ TEST_F(SendNewWindow, ClosingAStalledSearchLeavesTheDialogWorking) {
     FormWindow mainWindow(main);
     mainWindow.show();
     QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] {
-        ADD_FAILURE() << "the windows were still open";
-        QApplication::closeAllWindows();
-    });
-    watchdog.start(90000);
+    guard(watchdog, 90000);
     // No time limit: a search that nothing cancels waits until the lock goes.
     setDatabaseLimits({15, 0});
     std::optional<testing::TableLock> lock;
@@ -103,14 +109,8 @@ TEST_F(SendNewWindow, AddAMessageFromTheMainWindow) {
     t.person.messages.clear();
     FormWindow mainWindow(main);
     mainWindow.show();
-    // Should a step fail, its window would wait for the person for ever: close them all instead.
     QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, [] {
-        ADD_FAILURE() << "the windows were still open";
-        QApplication::closeAllWindows();
-    });
-    watchdog.start(30000);
+    guard(watchdog, 30000);
     t.person.files.push_back(utf8Of(wav));
     const QDate nextMonth = QDate(t.clock.at.year, t.clock.at.month, t.clock.at.day).addMonths(1);
 
