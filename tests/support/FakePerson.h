@@ -30,7 +30,11 @@ class FakePerson : public Person {
     }
     void letEventsRun() override {
         ++eventRuns;
-        if (duringEvents) duringEvents();
+        // A copy runs: what the person does may end with replacing it (a test that is done clears it from
+        // inside the events it lets run), which must not free the code that is running.
+        if (!duringEvents) return;
+        const std::function<void()> during = duringEvents;
+        during();
     }
     void setWaitPointer(bool on) override { waitPointer = on; }
 

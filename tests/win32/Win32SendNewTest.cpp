@@ -5,7 +5,6 @@
 #include <commctrl.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <future>
 #include <memory>
 #include <optional>
@@ -86,10 +85,6 @@ class Win32SendNew : public testing::CreateOn<testing::OnStandIn> {
 // subscribers locked from a second session): the search closes, and the new-message dialog takes its buttons
 // at once.
 TEST_F(Win32SendNew, ClosingAStalledSearchLeavesTheDialogWorking) {
-    // Under load this run ends in a page fault inside the window thread (seen in 1 of 5 to 1 of 14 runs with
-    // both cores busy), not yet explained; it stays out of the suite until it is. The same case runs on the
-    // Qt front end and in the core's stalled-server tests.
-    if (!std::getenv("PELLUCID_RUN_UNSETTLED")) GTEST_SKIP() << "crashes now and then under load; see above";
     PostMessageW(mainWindow->controlHandle(main->cmdAddNew), BM_CLICK, 0, 0);
     Win32FormWindow* dialog = shown("Send New Broadcast Message");
     ASSERT_NE(dialog, nullptr);
