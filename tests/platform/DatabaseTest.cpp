@@ -470,17 +470,22 @@ std::int64_t countElsewhere(const std::string& statement) {
     return std::get<std::int64_t>(result.Field("n"));
 }
 
+// Stores a message on the older family's server under `storedName`, as the program's creation does.
+void createMessage4x(const std::string& storedName) {
+    Command create(kConnectionString, "csp_BroadcastMessageCreate");
+    create.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
+    create.SetParameter("@MessageID", ParameterType::VarChar, storedName);
+    create.SetParameter("@StreamPath", ParameterType::VarChar, storedName);
+    create.SetParameter("@Owner", ParameterType::Guid, standInId(103));
+    create.Execute();
+}
+
 TEST_F(Database, NoCommandInheritsATransactionThatTheServerHoldsOpen) {
     // The server's session keeps a transaction open after the statement (as a procedure that failed after
     // BEGIN TRAN leaves one on the real server), whatever the client's auto-commit says.
     const std::int64_t backend = countOf("SELECT pg_backend_pid() AS n");
     runOnStandIn("BEGIN");
-    Command create(kConnectionString, "csp_BroadcastMessageCreate");
-    create.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
-    create.SetParameter("@MessageID", ParameterType::VarChar, std::string("BM_1_open.wav"));
-    create.SetParameter("@StreamPath", ParameterType::VarChar, std::string("BM_1_open.wav"));
-    create.SetParameter("@Owner", ParameterType::Guid, standInId(103));
-    create.Execute();
+    createMessage4x("BM_1_open.wav");
     // Committed at once: another session sees it, and so does one after the connections are gone.
     EXPECT_EQ(countElsewhere("SELECT count(*) AS n FROM BroadcastMessage WHERE StreamPath = 'BM_1_open.wav'"),
               1);
@@ -589,12 +594,7 @@ TEST_F(Database, ADriverThatRefusesNamesAsIdentifiersIsAskedWithPlainNames) {
     odbc::DriverQuirks refusing;
     refusing.refuseMetadataId = true;
     odbc::DriverQuirksScope scope(refusing);
-    Command create(kConnectionString, "csp_BroadcastMessageCreate");
-    create.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
-    create.SetParameter("@MessageID", ParameterType::VarChar, std::string("BM_1_plain.wav"));
-    create.SetParameter("@StreamPath", ParameterType::VarChar, std::string("BM_1_plain.wav"));
-    create.SetParameter("@Owner", ParameterType::Guid, standInId(103));
-    create.Execute();
+    createMessage4x("BM_1_plain.wav");
     EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage WHERE StreamPath = 'BM_1_plain.wav'"), 1);
 
     // A deletion finds its table's key the same way.
