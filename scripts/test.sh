@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test; prints ctest's summary and exits non-zero on any failure.
 #  - the Windows build (build-win/, mingw-w64): Pellucid.exe, the core's tests and the Win32 window tests;
-#  - one Linux build (build/, clang, unoptimised, with AddressSanitizer and UndefinedBehaviorSanitizer): the program, the
-#    core's tests, the Qt window tests, the benchmarks and the fuzz targets;
+#  - one Linux build (build/, clang, unoptimised, with AddressSanitizer and UndefinedBehaviorSanitizer): the
+#    program, the core's tests, the Qt window tests, the benchmarks and the fuzz targets;
 #  - through ctest, two at a time: the core and window tests of both front ends against the stand-in server of
 #    each family (Linux sanitized, Windows under Wine), each fuzz target for a bounded time, the benchmark once
 #    on each family's small profile, and the stand-in's own checks.
