@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <memory>
+
 #include "core/DateTime.h"
 #include "core/Regional.h"
 #include "mainwindow/MainForm.h"
@@ -33,8 +35,12 @@ int main(int argc, char** argv) {
     running = &program;
 
     pellucid::MainForm form(program);
-    if (!form.startUp()) return 0;
-    pellucid::FormWindow window(form);
-    window.show();
+    // The window shows, and paints, while its list is first filled.
+    std::unique_ptr<pellucid::FormWindow> window;
+    if (!form.startUp([&] {
+            window = std::make_unique<pellucid::FormWindow>(form);
+            window->show();
+        }))
+        return 0;
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <memory>
+
 #include "core/DateTime.h"
 #include "core/Regional.h"
 #include "mainwindow/MainForm.h"
@@ -29,11 +31,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     running = &program;
 
     pellucid::MainForm form(program);
-    if (!form.startUp()) return 0;
-    pellucid::Win32FormWindow window(form);
-    window.setIcon(LoadIconW(instance, MAKEINTRESOURCEW(pellucid::kProgramIconResource)));
-    window.quitWhenClosed();
-    desktop.setOwner(window.handle());
-    window.show(show);
+    // The window shows, and paints, while its list is first filled.
+    std::unique_ptr<pellucid::Win32FormWindow> window;
+    if (!form.startUp([&] {
+            window = std::make_unique<pellucid::Win32FormWindow>(form);
+            window->setIcon(LoadIconW(instance, MAKEINTRESOURCEW(pellucid::kProgramIconResource)));
+            window->quitWhenClosed();
+            desktop.setOwner(window->handle());
+            window->show(show);
+        }))
+        return 0;
     return pellucid::runMessageLoop();
 }

@@ -67,9 +67,19 @@ MainForm::MainForm(Program& program)
     mnuViewLogs.onClick("mnuViewLogs_Click", [this] { mnuViewLogs_Click(); });
 }
 
-bool MainForm::startUp() {
+bool MainForm::startUp(const std::function<void()>& show) {
     load();
-    return !refused_;
+    if (refused_) return false;
+    if (show) show();
+    if (refillAtStart_) {
+        refillAtStart_ = false;
+        CommandGate::Hold command(program_.gate);
+        auto handler =
+            FailureHandler::errorBox(program_.os.person, ProcedureName::ofForm("Form_Load", "frmMain"));
+        RefreshMessageList();
+        handler.step([&] { gridMessages.SetCurrentRow(0); });
+    }
+    return true;
 }
 
 void MainForm::Form_Load() {
@@ -90,8 +100,8 @@ void MainForm::Form_Load() {
     }
     // From here on every command reads the family and the connection string; nothing changes them.
     handler.step([&] { p.startRun({kConnectionString, version, DatabaseLimits{}}); });
-    RefreshMessageList();
-    handler.step([&] { gridMessages.SetCurrentRow(0); });
+    // The list is filled once the window can be shown: startUp does it.
+    refillAtStart_ = true;
 }
 
 void MainForm::Form_Resize(const TwipsSize& outer, bool minimized) {
@@ -151,10 +161,7 @@ void MainForm::Form_CloseBox() {
     endProgram();
 }
 
-void MainForm::endProgram() {
-    cancelRunningStatements();
-    program_.os.life.endProgram();
-}
+void MainForm::endProgram() { program_.endProgram(); }
 
 void MainForm::mnuRefresh_Click() {
     RefreshMessageList();

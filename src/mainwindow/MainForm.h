@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "about/AboutForm.h"
 #include "about/HelpForm.h"
 #include "forms/Form.h"
@@ -38,8 +40,10 @@ class MainForm : public Form {
     AboutForm frmAbout;
     HelpForm frmHelp;
 
-    // The start-up sequence. False when the program is to end without showing its window.
-    bool startUp();
+    // The start-up sequence. False when the program is to end without showing its window. `show`, when
+    // given, shows the window once it is loaded and before its list is first filled, so that it paints while
+    // the server is asked; the list is filled as a command (the gate shut) either way.
+    bool startUp(const std::function<void()>& show = {});
 
     void cmdAddNew_Click();
     void cmdExit_Click();
@@ -66,6 +70,7 @@ class MainForm : public Form {
     void endProgram();
 
     bool refused_ = false;
+    bool refillAtStart_ = false;  // set by the load, done by startUp
 };
 
 inline constexpr const char* kVersionGateMessage =

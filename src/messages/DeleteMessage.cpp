@@ -119,8 +119,10 @@ void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& st
                 }
                 if (handler.test([&] { return messageFileExists(*path); })) toRemove = path;
             }
-            // The row goes before its file: a row that stays never names a file that is gone.
+            // The row goes before its file: a row that stays never names a file that is gone. Once the row
+            // has gone, a close waits until its file has gone too.
             if (!handler.step([&] { rows.Delete(); })) break;
+            Program::EndHold pair(program);
             if (toRemove) {
                 file = utf8Of(*toRemove);
                 handler.step([&] { WriteLog(program, "        Removing WAV file: " + file, false); });

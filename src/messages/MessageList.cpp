@@ -50,7 +50,7 @@ void RefreshMessageList(Program& program, Grid& grid) {
     // command gate ignores while this command runs.
     EventPacer pacer(person);
     Recordset messages;
-    messages.letEventsRunWith(&pacer, Recordset::Aside::OnceOneWasSlow);
+    messages.letEventsRunWith(&pacer);
     handler.step([&] { log("Querying vw_BroadcastMessage"); });
     handler.step([&] {
         messages.Open("SELECT * FROM vw_BroadcastMessage", program.gConnectionString, CursorType::Keyset,
@@ -69,7 +69,7 @@ void RefreshMessageList(Program& program, Grid& grid) {
             log(line);
         });
         Recordset lookup;
-        lookup.letEventsRunWith(&pacer, Recordset::Aside::OnceOneWasSlow);
+        lookup.letEventsRunWith(&pacer);
         handler.step([&] { messages.MoveFirst(); });
         // A result that cannot be walked ends the walk: the end test is asked once per row.
         while (!handler.test([&] { return messages.Eof(); })) {

@@ -1,8 +1,23 @@
 #include "program/Program.h"
 
+#include "core/Desktop.h"
 #include "core/Failure.h"
 
 namespace pellucid {
+
+Program::Program(Platform platform) : os(platform) { letEventsRunWhileWaiting(&os.person); }
+
+Program::~Program() { letEventsRunWhileWaiting(nullptr); }
+
+void Program::endProgram() {
+    cancelRunningStatements();
+    if (endHolds_ > 0) {
+        endAsked_ = true;
+        return;
+    }
+    endAsked_ = false;
+    os.life.endProgram();
+}
 
 void Program::startRun(RunContext context) {
     if (running_) throw Failure(failure_number::kRunStarted, "The run has started already");
