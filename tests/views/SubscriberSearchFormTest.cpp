@@ -172,10 +172,12 @@ TEST_F(Search, AFailingSearchKeepsTheCaptionRowAndSaysSoOnce) {
     EXPECT_EQ(unreachable.search(unreachable.form.optSearchByLastName, "*"), Names{});
     EXPECT_EQ(unreachable.form.myGrid.RowCount(), 1);
     EXPECT_EQ(unreachable.form.myGrid.CellText(0, 2), "Display Name");
-    ASSERT_EQ(unreachable.t.person.messages.size(), 1u) << ::testing::PrintToString(unreachable.t.person.messages);
+    ASSERT_EQ(unreachable.t.person.messages.size(), 1u)
+        << ::testing::PrintToString(unreachable.t.person.messages);
     const std::string& box = unreachable.t.person.messages[0];
     EXPECT_EQ(box.rfind("Error ", 0), 0u) << box;
-    EXPECT_NE(box.find(") in procedure cmdSearch_Click of Form frmSubscriberSearch"), std::string::npos) << box;
+    EXPECT_NE(box.find(") in procedure cmdSearch_Click of Form frmSubscriberSearch"), std::string::npos)
+        << box;
     EXPECT_TRUE(unreachable.form.isLoaded());
     EXPECT_FALSE(unreachable.t.person.waitPointer);
     EXPECT_TRUE(unreachable.form.myGrid.isPainting());
