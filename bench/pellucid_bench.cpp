@@ -16,12 +16,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchProgram.h"
@@ -30,6 +34,7 @@
 #include "create/NewMessage.h"
 #include "create/SendNewForm.h"
 #include "mainwindow/MainForm.h"
+#include "messages/DeleteMessage.h"
 #include "messages/MessageList.h"
 #include "platform/Database.h"
 #include "program/ServerPaths.h"
@@ -37,6 +42,7 @@
 #include "qt/GridView.h"
 #include "qt/Look.h"
 #include "qt/QtPerson.h"
+#include "support/ServerStall.h"
 #include "views/ReviewRecipientsForm.h"
 #include "views/SubscriberSearchForm.h"
 
@@ -251,25 +257,12 @@ struct Runner {
 
     // Figure 4: a new message, from the request to "Message added", the voice file's copy included.
     void creation() {
-        const std::filesystem::path folder =
-            pellucid::pathFromUtf8(pellucid::strGetStreamFilesPath(program()));
-        // One file per family: the runs on the two families' stand-ins may go at the same time. The older
-        // family takes names of fewer than 25 characters.
-        const std::filesystem::path wav = std::filesystem::temp_directory_path() /
-                                          (std::string("bench-") + (quorum ? "qrm" : "4x") + ".wav");
-        writeVoiceFile(wav, 60);
-        const std::string owner =
-            raw.run(quorum ? "SELECT ObjectID FROM vw_Subscriber ORDER BY ObjectID LIMIT 1"
-                           : "SELECT SubscriberObjectID FROM vw_Subscriber WHERE SubscriberType = 1 ORDER BY "
-                             "SubscriberObjectID LIMIT 1",
-                    {}, true)
-                .kept.at(0)
-                .at(0);
-        const std::string lastRow =
-            raw.run("SELECT max(RowID) FROM BroadcastMessage", {}, true).kept.at(0).at(0);
-        const std::string lastFile =
-            quorum ? raw.run("SELECT COALESCE(max(RowID), 0) FROM StreamFile", {}, true).kept.at(0).at(0)
-                   : "0";
+        const CreationInput in = creationInput();
+        const std::filesystem::path& folder = in.folder;
+        const std::filesystem::path& wav = in.wav;
+        const std::string& owner = in.owner;
+        const std::string& lastRow = in.lastRow;
+        const std::string& lastFile = in.lastFile;
         std::vector<double> times;
         std::vector<double> bounds;
         bool added = true;
@@ -296,6 +289,136 @@ struct Runner {
                         quorum ? "the two procedure calls + a file copy" : "the procedure call + a file copy",
                         median(bounds), "<= 1.25 x bound", true, 1.25);
         std::filesystem::remove(wav);
+    }
+
+    struct CreationInput {
+        std::filesystem::path folder;
+        std::filesystem::path wav;
+        std::string owner;
+        std::string lastRow;
+        std::string lastFile;
+    };
+    // A voice file to send, an owner, and where the profile's own rows end.
+    CreationInput creationInput() {
+        CreationInput in;
+        in.folder = pellucid::pathFromUtf8(pellucid::strGetStreamFilesPath(program()));
+        // One file per family: the runs on the two families' stand-ins may go at the same time. The older
+        // family takes names of fewer than 25 characters.
+        in.wav = std::filesystem::temp_directory_path() /
+                 (std::string("bench-") + (quorum ? "qrm" : "4x") + ".wav");
+        writeVoiceFile(in.wav, 60);
+        in.owner =
+            raw.run(quorum ? "SELECT ObjectID FROM vw_Subscriber ORDER BY ObjectID LIMIT 1"
+                           : "SELECT SubscriberObjectID FROM vw_Subscriber WHERE SubscriberType = 1 ORDER BY "
+                             "SubscriberObjectID LIMIT 1",
+                    {}, true)
+                .kept.at(0)
+                .at(0);
+        in.lastRow = raw.run("SELECT max(RowID) FROM BroadcastMessage", {}, true).kept.at(0).at(0);
+        in.lastFile =
+            quorum ? raw.run("SELECT COALESCE(max(RowID), 0) FROM StreamFile", {}, true).kept.at(0).at(0)
+                   : "0";
+        return in;
+    }
+
+    // Figure 7 with the server stopped (its processes get SIGSTOP, so nothing answers at all): the longest
+    // gap in which the window went unserved while the program waited, at each point where it waits. The
+    // server stops before the work, or while a statement already waits (the first statement, the next block
+    // of rows); a login or a statement is given up at its limit (1 s here), a deletion or a creation waits
+    // until the server goes on after a second.
+    void stalls() {
+        const pellucid::DatabaseLimits usual = pellucid::databaseLimits();
+        const int boxesBefore = b.person.messages;
+        const std::string freshLogin = std::string(pellucid::kConnectionString) + ";";
+        struct Case {
+            const char* what;
+            int stopAfterMs;    // 0: before the work
+            int resumeAfterMs;  // 0: once the work is done
+            pellucid::DatabaseLimits limits;
+            std::function<void()> work;
+        };
+        auto open = [](const std::string& statement, const std::string& connectionString) {
+            return [statement, connectionString] {
+                try {
+                    pellucid::Recordset r;
+                    r.Open(statement, connectionString, pellucid::CursorType::Keyset,
+                           pellucid::LockType::ReadOnly);
+                } catch (const pellucid::Failure&) {
+                    // over its limit: the figure is the gap, not the result
+                }
+            };
+        };
+        const CreationInput in = creationInput();
+        const std::vector<Case> cases = {
+            {"login", 0, 0, {1, 1}, open("SELECT 1 AS n", freshLogin)},
+            {"reset of a kept connection", 0, 0, {1, 1}, open("SELECT 1 AS n", pellucid::kConnectionString)},
+            {"first statement",
+             150,
+             0,
+             {1, 1},
+             open("SELECT pg_sleep(0.6) AS s", pellucid::kConnectionString)},
+            {"mid-fetch",
+             150,
+             0,
+             {1, 1},
+             open("SELECT n, CASE WHEN n = 6000 THEN pg_sleep(0.6) END AS s FROM generate_series(1, 10000) n",
+                  pellucid::kConnectionString)},
+            {"deletion", 0, 1000, usual,
+             [&] { pellucid::DeleteBroadcastMessage(program(), "00000000-0000-0000-0000-00000000FFFF"); }},
+            {"creation", 0, 1000, usual,
+             [&] {
+                 pellucid::SendNewForm form(program());
+                 form.load();
+                 form.txtMessagePath.text = pellucid::utf8Of(in.wav);
+                 form.txtSubscriberObjectID.text = in.owner;
+                 form.txtSubscriberDisplayName.text = "Benchmark";
+                 form.cmdInsert_Click();
+                 removeCreated(in.folder, in.lastRow, in.lastFile);
+             }},
+        };
+        for (const Case& c : cases) {
+            // A kept connection for the reset to check.
+            open("SELECT 1 AS n", pellucid::kConnectionString)();
+            pellucid::setDatabaseLimits(c.limits);
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool stopped = false;
+            bool done = false;
+            std::thread server([&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait_for(lock, std::chrono::milliseconds(c.stopAfterMs), [&] { return done; });
+                lock.unlock();
+                pellucid::testing::ServerStall stall;
+                lock.lock();
+                stopped = true;
+                changed.notify_all();
+                if (c.resumeAfterMs > 0)
+                    changed.wait_for(lock, std::chrono::milliseconds(c.resumeAfterMs), [&] { return done; });
+                else
+                    changed.wait(lock, [&] { return done; });
+                lock.unlock();
+                stall.resume();
+            });
+            if (c.stopAfterMs == 0) {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stopped; });
+            }
+            lateness.start();
+            c.work();
+            settle();
+            const double gap = lateness.stop();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                done = true;
+                changed.notify_all();
+            }
+            server.join();
+            pellucid::setDatabaseLimits(usual);
+            bench::printRow("7", std::string("longest unserved gap, server stopped: ") + c.what + " (Qt)",
+                            gap, "ms", "", 0, "<= 100 ms", false, 100);
+        }
+        std::filesystem::remove(in.wav);
+        b.person.messages = boxesBefore;  // the boxes of work on a server that does not answer are expected
     }
 
     void rawCreation(const std::filesystem::path& folder, const std::filesystem::path& wav,
@@ -433,9 +556,12 @@ int startUpAsProgram(int argc, char** argv) {
     pellucid::Program program(pellucid::Platform{person, desktop, life, windows, clock, regional, *registry,
                                                  *workstation, pellucid::currentProgramFile()});
     pellucid::MainForm form(program);
-    if (!form.startUp()) return 1;
-    pellucid::FormWindow window(form);
-    window.show();
+    std::unique_ptr<pellucid::FormWindow> window;
+    if (!form.startUp([&] {
+            window = std::make_unique<pellucid::FormWindow>(form);
+            window->show();
+        }))
+        return 1;
     QCoreApplication::processEvents();
     sayReady();
     return 0;
@@ -474,6 +600,7 @@ int main(int argc, char** argv) {
             runner.review(message);
             runner.startUp(refill);
             runner.creation();
+            runner.stalls();
         }
         if (mode != "large") {
             runner.search();

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 
 #include "win32/MainWindowFixture.h"
@@ -191,6 +192,94 @@ TEST_F(Win32LongRefill, TheCloseBoxDuringAStalledReviewEndsTheProgram) {
     EXPECT_EQ(t->life.ended, 1) << "closing the window did not end the program";
     EXPECT_FALSE(IsWindowVisible(window->handle()));
     EXPECT_TRUE(lock.held()) << "the review's statement was not cancelled";
+}
+
+// A server that never answers (its processes stopped) while a command of the window waits on it: the window
+// repaints all the while, and Exit or the close box ends the program at once.
+class Win32StoppedServer : public testing::Win32MainWindowTest {
+  protected:
+    void SetUp() override {
+        Win32MainWindowTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        ui.run([this] {
+            SetWindowSubclass(window->handle(), &Win32StoppedServer::watch, 1,
+                              reinterpret_cast<DWORD_PTR>(this));
+        });
+    }
+    void TearDown() override {
+        if (window) ui.run([this] { RemoveWindowSubclass(window->handle(), &Win32StoppedServer::watch, 1); });
+        Win32MainWindowTest::TearDown();
+    }
+    static LRESULT CALLBACK watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR data) {
+        auto* self = reinterpret_cast<Win32StoppedServer*>(data);
+        if (self->counting && message == WM_PAINT) ++self->windowPaints;
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    bool counting = false;
+    int windowPaints = 0;
+};
+
+TEST_F(Win32StoppedServer, RepaintsWhileACommandWaitsAndEndsAtExitOrClose) {
+    const UINT refresh = menuCommand("File", "Refresh");
+    ASSERT_NE(refresh, 0u);
+    struct Case {
+        const char* name;
+        std::function<void()> command;  // on the window thread
+        bool closeBox;                  // else Exit; the close box comes last, as it unloads the window
+    };
+    const Case cases[] = {
+        {"deletion",
+         [&] {
+             form->gridMessages.moveToRow(1);
+             t->person.answers = {true};
+             SendMessageW(control(form->cmdDeleteMessage), BM_CLICK, 0, 0);
+         },
+         false},
+        {"review",
+         [&] {
+             form->gridMessages.moveToRow(1);
+             SendMessageW(control(form->cmdReviewRecipients), BM_CLICK, 0, 0);
+         },
+         false},
+        {"refill", [&] { SendMessageW(window->handle(), WM_COMMAND, refresh, 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.run([&] {
+            form->mnuRefresh.click();
+            t->life.ended = 0;
+        });
+        testing::ServerStall stall;
+        ASSERT_TRUE(stall.stopped());
+        int passes = 0;
+        bool stoppedAtEnd = false;
+        windowPaints = 0;
+        ui.run([&] {
+            t->person.duringEvents = [&] {
+                runPendingMessages();
+                if (++passes == 2) {
+                    counting = true;
+                    InvalidateRect(window->handle(), nullptr, TRUE);
+                }
+                if (passes != 10) return;
+                counting = false;
+                stoppedAtEnd = stall.stopped();
+                if (c.closeBox)
+                    SendMessageW(window->handle(), WM_CLOSE, 0, 0);
+                else
+                    SendMessageW(control(form->cmdExit), BM_CLICK, 0, 0);
+                stall.resume();  // the test's program goes on: the rest of the command may run
+            };
+            c.command();
+            t->person.duringEvents = nullptr;
+        });
+
+        EXPECT_TRUE(stoppedAtEnd) << "the command did not wait on the server";
+        EXPECT_GT(windowPaints, 0) << "the window did not repaint while the server was waited on";
+        EXPECT_EQ(t->life.ended, 1) << "the program did not end";
+    }
+    EXPECT_FALSE(IsWindowVisible(window->handle()));
 }
 
 }  // namespace
