@@ -420,9 +420,11 @@ std::int64_t endEverySession() {
 
 // Leaves two idle connections among those the program keeps.
 void fillThePool() {
-    // Two connections in use at once, both kept afterwards.
+    // Two connections in use at once, each as a command leaves it, both kept afterwards.
     odbc::Connection first(kConnectionString);
     odbc::Connection second(kConnectionString);
+    first.reset();
+    second.reset();
 }
 
 TEST_F(Database, PooledConnectionsThatTheServerEndedAreReplaced) {
