@@ -4,6 +4,7 @@
 //
 //   pellucid_bench large|huge|small        figures of the large profile, of the huge one, or all once quickly
 //   pellucid_bench --startup|--bare        (for figure 5) start up and say "ready" once the window is shown
+//   pellucid_bench --exit-while-stalled    (for figure 9) start up, then press Exit while a refill waits
 //
 // PELLUCID_BENCH_REPEATS sets how many runs each median is taken over (default 5; 1 on the small profile).
 #include <poll.h>
@@ -495,6 +496,66 @@ struct Runner {
             "<= bound + 150 ms", false, bound + 150);
     }
 
+    // Figure 9: Exit while the list's refill waits on a server that never answers (its processes stopped):
+    // from the press of Exit to the end of the process, in a process of its own.
+    void exitWhileStalled() {
+        std::vector<double> times;
+        bool ended = true;
+        for (int i = 0; i < repeats; ++i) {
+            int toChild[2];
+            int fromChild[2];
+            if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+            posix_spawn_file_actions_addclose(&actions, toChild[1]);
+            posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+            const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+            char mode[] = "--exit-while-stalled";
+            char* argv[] = {const_cast<char*>(self.c_str()), mode, nullptr};
+            pid_t child = 0;
+            const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+            posix_spawn_file_actions_destroy(&actions);
+            close(toChild[0]);
+            close(fromChild[1]);
+            if (spawned != 0) return;
+            FILE* out = fdopen(fromChild[0], "r");
+            char line[64];
+            double ms = -1;
+            if (std::fgets(line, sizeof line, out) && std::string(line) == "ready\n") {
+                pellucid::testing::ServerStall stall;
+                (void)!write(toChild[1], "go\n", 3);
+                if (std::fgets(line, sizeof line, out) && std::string(line) == "exit\n") {
+                    const auto start = bench::Clock::now();
+                    int status = 0;
+                    // A child that does not end is given up after a minute.
+                    for (int waited = 0; waited < 60000; ++waited) {
+                        if (waitpid(child, &status, WNOHANG) == child) {
+                            ms = bench::millisecondsSince(start);
+                            break;
+                        }
+                        usleep(1000);
+                    }
+                }
+            }
+            if (ms < 0) {
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+                ended = false;
+            }
+            std::fclose(out);
+            close(toChild[1]);
+            times.push_back(ms);
+        }
+        if (!ended) {
+            bench::printNote("figure 9: Exit did not end the program while the server was stopped");
+            workloadFailed = true;
+        }
+        bench::printRow("9", "Exit during a refill on a stopped server, to the end of the process",
+                        median(times), "ms", "", 0, "<= 1000 ms", false, 1000);
+    }
+
     static double timeChild(const char* mode) {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) return 0;
@@ -567,6 +628,54 @@ int startUpAsProgram(int argc, char** argv) {
     return 0;
 }
 
+// Figure 9's program: started up as the program starts, then, once told that the server is stopped (a line on
+// its input), it refreshes its list and, while that waits, says "exit" and presses Exit.
+int exitWhileStalled(int argc, char** argv) {
+    QApplication app(argc, argv);
+    pellucid::applyDesignLook(app);
+    struct UnattendedPerson : pellucid::Person {
+        void showMessage(const std::string&) override {}
+        bool askYesNo(const std::string&) override { return false; }
+        std::string chooseFileToOpen(const pellucid::OpenFileRequest&) override { return ""; }
+        void letEventsRun() override { qt.letEventsRun(); }
+        void setWaitPointer(bool on) override { qt.setWaitPointer(on); }
+        pellucid::QtPerson qt;
+    } person;
+    pellucid::QtDesktop desktop;
+    pellucid::QtWindowService windows;
+    pellucid::SystemClock clock;
+    pellucid::SystemRegionalSettings regional;
+    const auto registry = pellucid::makeSystemRegistry();
+    const auto workstation = pellucid::makeSystemWorkstationService();
+    pellucid::Program* running = nullptr;
+    pellucid::QtProgramLife life([&running] {
+        if (running) running->gLogFile.close();
+    });
+    pellucid::Program program(pellucid::Platform{person, desktop, life, windows, clock, regional, *registry,
+                                                 *workstation, pellucid::currentProgramFile()});
+    running = &program;
+    pellucid::MainForm form(program);
+    std::unique_ptr<pellucid::FormWindow> window;
+    if (!form.startUp([&] {
+            window = std::make_unique<pellucid::FormWindow>(form);
+            window->show();
+        }))
+        return 1;
+    QCoreApplication::processEvents();
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin)) return 1;
+    QTimer::singleShot(300, [&] {
+        std::fputs("exit\n", stdout);
+        std::fflush(stdout);
+        form.cmdExit.click();
+    });
+    QTimer::singleShot(0, [&] { form.mnuRefresh.click(); });
+    QApplication::exec();
+    return 3;  // Exit did not end the program
+}
+
 int bareWindow(int argc, char** argv) {
     QApplication app(argc, argv);
     pellucid::applyDesignLook(app);
@@ -584,6 +693,7 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "large";
     if (mode == "--startup") return startUpAsProgram(argc, argv);
     if (mode == "--bare") return bareWindow(argc, argv);
+    if (mode == "--exit-while-stalled") return exitWhileStalled(argc, argv);
     if (mode != "large" && mode != "huge" && mode != "small") {
         std::fprintf(stderr, "usage: pellucid_bench large|huge|small\n");
         return 2;
@@ -601,6 +711,7 @@ int main(int argc, char** argv) {
             runner.startUp(refill);
             runner.creation();
             runner.stalls();
+            runner.exitWhileStalled();
         }
         if (mode != "large") {
             runner.search();
