@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "qt/MainWindowFixture.h"
 
@@ -241,6 +243,50 @@ TEST_F(StoppedServerWindow, RepaintsWhileACommandWaitsAndEndsAtExitOrClose) {
         EXPECT_EQ(t.life.ended, 1) << "the program did not end";
     }
     EXPECT_FALSE(window.isVisible());
+}
+
+// Start-up on a server that does not answer: the main window is shown, and paints, while its first refill
+// waits; the refill runs as a command (the gate shut).
+TEST(StoppedServerStartUp, TheMainWindowShowsAndPaintsWhileItsFirstRefillWaits) {
+    setDatabaseLimits({});
+    testing::TestProgram t{testing::standInRegistry()};
+    MainForm form(t.program);
+    std::unique_ptr<FormWindow> window;
+    std::optional<testing::ServerStall> stall;
+    stall.emplace();
+    ASSERT_TRUE(stall->stopped());
+    int passes = 0;
+    int paints = 0;
+    bool shownWhileWaiting = false;
+    bool gateShut = false;
+    struct Paints : QObject {
+        int& count;
+        explicit Paints(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } counter(paints);
+    QApplication::instance()->installEventFilter(&counter);
+    t.person.duringEvents = [&] {
+        QApplication::processEvents();
+        if (++passes != 10) return;
+        shownWhileWaiting = window && window->isVisible() && stall->stopped();
+        gateShut = t.program.gate.busy();
+        stall->resume();
+    };
+    EXPECT_TRUE(form.startUp([&] {
+        window = std::make_unique<FormWindow>(form);
+        window->show();
+    }));
+    t.person.duringEvents = nullptr;
+    QApplication::instance()->removeEventFilter(&counter);
+    stall.reset();
+
+    EXPECT_TRUE(shownWhileWaiting);
+    EXPECT_TRUE(gateShut) << "the first refill ran with the command gate open";
+    EXPECT_GT(paints, 0) << "the window did not paint while its list was first filled";
+    EXPECT_GT(form.gridMessages.RowCount(), 1) << "the list was not filled once the server went on";
 }
 
 }  // namespace
