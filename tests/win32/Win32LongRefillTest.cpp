@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "win32/MainWindowFixture.h"
@@ -280,6 +281,63 @@ TEST_F(Win32StoppedServer, RepaintsWhileACommandWaitsAndEndsAtExitOrClose) {
         EXPECT_EQ(t->life.ended, 1) << "the program did not end";
     }
     EXPECT_FALSE(IsWindowVisible(window->handle()));
+}
+
+// Start-up on a server that does not answer: the main window is shown, and paints, while its first refill
+// waits; the refill runs as a command (the gate shut).
+class Win32StoppedServerStartUp : public testing::OnStandIn {
+  protected:
+    static LRESULT CALLBACK watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR data) {
+        if (message == WM_PAINT) ++*reinterpret_cast<int*>(data);
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    testing::UiThread ui;
+};
+
+TEST_F(Win32StoppedServerStartUp, TheMainWindowShowsAndPaintsWhileItsFirstRefillWaits) {
+    std::unique_ptr<testing::TestProgram> t;
+    std::unique_ptr<MainForm> form;
+    std::unique_ptr<Win32FormWindow> window;
+    ui.run([&] {
+        t = std::make_unique<testing::TestProgram>(testing::standInRegistry());
+        form = std::make_unique<MainForm>(t->program);
+    });
+    testing::ServerStall stall;
+    ASSERT_TRUE(stall.stopped());
+    int passes = 0;
+    int paints = 0;
+    bool shownWhileWaiting = false;
+    bool gateShut = false;
+    bool started = false;
+    ui.run([&] {
+        t->person.duringEvents = [&] {
+            runPendingMessages();
+            if (++passes != 10) return;
+            shownWhileWaiting = window && IsWindowVisible(window->handle()) && stall.stopped();
+            gateShut = t->program.gate.busy();
+            stall.resume();
+        };
+        started = form->startUp([&] {
+            window = std::make_unique<Win32FormWindow>(*form);
+            SetWindowSubclass(window->handle(), &Win32StoppedServerStartUp::watch, 1,
+                              reinterpret_cast<DWORD_PTR>(&paints));
+            window->show();
+        });
+        t->person.duringEvents = nullptr;
+        RemoveWindowSubclass(window->handle(), &Win32StoppedServerStartUp::watch, 1);
+    });
+
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(shownWhileWaiting);
+    EXPECT_TRUE(gateShut) << "the first refill ran with the command gate open";
+    EXPECT_GT(paints, 0) << "the window did not paint while its list was first filled";
+    EXPECT_GT(form->gridMessages.RowCount(), 1) << "the list was not filled once the server went on";
+    ui.run([&] {
+        window.reset();
+        form.reset();
+        t.reset();
+    });
 }
 
 }  // namespace
