@@ -412,11 +412,13 @@ void cancelRunningStatements() {
     odbc::cancelsSent(kMomentForCancels);
 }
 
-void letEventsRunWhileWaiting(Person* person) {
+Person* letEventsRunWhileWaiting(Person* person) {
     WindowWaiter& waiter = windowWaiter();
     std::lock_guard<std::mutex> lock(waiter.mutex);
+    Person* previous = waiter.person;
     waiter.person = person;
     waiter.thread = std::this_thread::get_id();
+    return previous;
 }
 
 long Recordset::RecordCount() const {

@@ -97,8 +97,8 @@ void cancelRunningStatements();
 // Nothing that waits on the server runs on the window's thread: connecting, executing, reading rows, catalog
 // calls and procedure calls all run on worker threads, while the thread that calls this (the window's) lets
 // `person`'s window events run every EventPacer::kInterval until the work is done, cancelled or over its
-// limit. Null: the caller just waits.
-void letEventsRunWhileWaiting(Person* person);
+// limit. Null: the caller just waits. Returns the person that was set before.
+Person* letEventsRunWhileWaiting(Person* person);
 
 // Parameter types, by the numbers the program's calls are written with.
 enum class ParameterType { Integer = 3, Date = 7, Guid = 72, VarChar = 200 };

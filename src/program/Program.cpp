@@ -5,9 +5,13 @@
 
 namespace pellucid {
 
-Program::Program(Platform platform) : os(platform) { letEventsRunWhileWaiting(&os.person); }
+Program::Program(Platform platform) : os(platform), eventsBefore_(letEventsRunWhileWaiting(&os.person)) {}
 
-Program::~Program() { letEventsRunWhileWaiting(nullptr); }
+Program::~Program() {
+    // The person set before comes back, unless a later program's has replaced this one's meanwhile.
+    Person* current = letEventsRunWhileWaiting(eventsBefore_);
+    if (current != &os.person) letEventsRunWhileWaiting(current);
+}
 
 void Program::endProgram() {
     cancelRunningStatements();

@@ -91,6 +91,7 @@ class Program {
 
   private:
     bool running_ = false;
+    Person* eventsBefore_;  // whose events ran while the server was waited on before this program
     int endHolds_ = 0;
     bool endAsked_ = false;
     std::unique_ptr<WorkStationInfo> workStation_;
