@@ -184,7 +184,8 @@ struct Runner {
 
     // Figure 7 with the server stopped (its processes get SIGSTOP, so nothing answers at all): the longest
     // gap while the program waits, at each point where it waits. A login or a statement is given up at its
-    // limit (1 s here); a deletion waits until the server goes on after a second.
+    // limit (1 s; 3 s for a statement that sleeps while the server is stopped under it); a deletion waits
+    // until the server goes on after a second.
     void stalls() {
         pellucid::Grid grid(pellucid::messageListColumns());
         GridWindow window(grid);
@@ -214,13 +215,13 @@ struct Runner {
             {"first statement",
              150,
              0,
-             {1, 1},
-             open("SELECT pg_sleep(0.6) AS s", pellucid::kConnectionString)},
+             {1, 3},
+             open("SELECT pg_sleep(2.5) AS s", pellucid::kConnectionString)},
             {"mid-fetch",
              150,
              0,
-             {1, 1},
-             open("SELECT n, CASE WHEN n = 6000 THEN pg_sleep(0.6) END AS s FROM generate_series(1, 10000) n",
+             {1, 3},
+             open("SELECT n, CASE WHEN n = 6000 THEN pg_sleep(2.5) END AS s FROM generate_series(1, 10000) n",
                   pellucid::kConnectionString)},
             {"deletion", 0, 1000, usual,
              [&] { pellucid::DeleteBroadcastMessage(b.program, "00000000-0000-0000-0000-00000000FFFF"); }},

@@ -189,14 +189,16 @@ TEST_F(StalledServer, EveryWaitOnAStoppedServerEndsAtItsLimitWhileTheWindowIsSer
     const Case cases[] = {
         {"login", freshLogin, "SELECT 1 AS n", false},
         {"reset of a kept connection", kConnectionString, "SELECT 1 AS n", false},
-        {"first statement", kConnectionString, "SELECT pg_sleep(0.6) AS s, 1 AS n", true},
+        // The statement waits long enough for the server to be stopped under it, however busy the machine.
+        {"first statement", kConnectionString, "SELECT pg_sleep(2.5) AS s, 1 AS n", true},
         // Blocks of 4,096 rows: the second block waits on the server.
         {"mid-fetch", kConnectionString,
-         "SELECT n, CASE WHEN n = 6000 THEN pg_sleep(0.6) END AS s FROM generate_series(1, 10000) n", true},
+         "SELECT n, CASE WHEN n = 6000 THEN pg_sleep(2.5) END AS s FROM generate_series(1, 10000) n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setDatabaseLimits({1, 1});
+        // A limit that the server would keep itself, had it not been stopped first.
+        setDatabaseLimits({1, c.stopWhileWaiting ? 3ul : 1ul});
         // A kept connection for the reset to check.
         Recordset warm;
         warm.Open("SELECT 1 AS n", kConnectionString, CursorType::Keyset, LockType::ReadOnly);
@@ -242,10 +244,15 @@ TEST_F(StalledServer, ACancelledStatementReceivesOneCancel) {
     EventPacer pacer(person);
     Recordset stalled;
     stalled.letEventsRunWith(&pacer);
+    int cancelledAt = 0;
     person.duringEvents = [&] {
-        // Well after the statement went to the server, three clicks of Cancel.
-        if (person.eventRuns < 4) return;
+        // Once the server has the statement (it waits for the lock), three clicks of Cancel.
+        odbc::Connection look(kConnectionString);
+        odbc::Statement waiting(look);
+        waiting.execute("SELECT 1 FROM pg_stat_activity WHERE wait_event_type = 'Lock'");
+        if (SQLFetch(waiting.handle()) != SQL_SUCCESS) return;
         for (int i = 0; i < 3; ++i) stalled.Cancel();
+        cancelledAt = person.eventRuns;
     };
     const unsigned long before = odbc::cancelsMade();
     try {
@@ -254,7 +261,8 @@ TEST_F(StalledServer, ACancelledStatementReceivesOneCancel) {
     } catch (const odbc::DriverFailure& failure) {
         EXPECT_EQ(failure.state(), "HY008") << failure.description();
     }
-    EXPECT_EQ(person.eventRuns, 4) << "the wait went on after the cancel";
+    EXPECT_GT(cancelledAt, 0);
+    EXPECT_EQ(person.eventRuns, cancelledAt) << "the wait went on after the cancel";
     ASSERT_TRUE(odbc::cancelsSent(std::chrono::seconds(30)));
     EXPECT_EQ(odbc::cancelsMade() - before, 1u);
     EXPECT_TRUE(lock.held()) << "the statement ended only when the lock went";
