@@ -73,7 +73,7 @@ void AddBroadcastMessage_4x(Program& p, const NewMessage& message) {
             if (message.start) create.SetParameter("@StartTime", ParameterType::Date, *message.start);
             if (message.end) create.SetParameter("@EndTime", ParameterType::Date, *message.end);
         },
-        "SELECT BroadcastMessageObjectID FROM vw_BroadcastMessage WHERE StreamPath = ?", {name});
+        name);
     if (!registered) return;
     who.showMessage(kMessageAdded);
 }

@@ -8,6 +8,7 @@
 #include "core/Person.h"
 #include "core/Text.h"
 #include "platform/Database.h"
+#include "program/Family.h"
 #include "program/Program.h"
 #include "program/ServerPaths.h"
 
@@ -91,11 +92,11 @@ void VoiceFileCopy::keepUnlessSurelyUnused(Person& person, const std::function<b
 }
 
 bool registerNewMessage(Program& program, FailureHandler& handler, VoiceFileCopy& copy,
-                        const std::function<void(Command&)>& fill, const char* lookup,
-                        const std::vector<Value>& keys) {
+                        const std::function<void(Command&)>& fill, const std::string& storedName) {
+    const Family& family = familyOf(program.gServerVersion.bIsQRM);
     bool asked = false;
     const bool registered = handler.step([&] {
-        Command create(program.gConnectionString, "csp_BroadcastMessageCreate");
+        Command create(program.gConnectionString, family.createProcedure);
         fill(create);
         asked = true;
         create.Execute();
@@ -109,7 +110,8 @@ bool registerNewMessage(Program& program, FailureHandler& handler, VoiceFileCopy
     if (asked)
         copy.keepUnlessSurelyUnused(program.os.person, [&] {
             Recordset found;
-            found.Open(lookup, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly, keys);
+            found.Open(family.messageByVoiceFile, program.gConnectionString, CursorType::Keyset,
+                       LockType::ReadOnly, {storedName});
             return found.RecordCount() == 0;
         });
     return false;

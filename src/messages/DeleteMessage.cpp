@@ -9,6 +9,7 @@
 #include "messages/MessageList.h"
 #include "messages/SelectedMessage.h"
 #include "platform/Database.h"
+#include "program/Family.h"
 #include "program/Program.h"
 #include "program/ServerPaths.h"
 
@@ -29,28 +30,23 @@ struct DeletionSteps {
 };
 
 void deleteOnQuorum(Program& program, const std::string& objectId, FailureHandler& handler) {
-    Command remove(program.gConnectionString, "csp_BroadcastMessageDelete");
-    handler.step([&] {
-        WorkStationInfo& workStation = program.gWorkStation();
-        remove.SetParameter("@AuditAlias", ParameterType::VarChar,
-                            workStation.Domain() + "\\" + workStation.UserName());
-    });
-    handler.step(
-        [&] { remove.SetParameter("@AuditComponent", ParameterType::VarChar, std::string("Pellucid")); });
+    Command remove(program.gConnectionString, kFamilyQrm.deleteProcedure);
+    handler.step([&] { remove.SetParameter("@AuditAlias", ParameterType::VarChar, auditAlias(program)); });
+    handler.step([&] { remove.SetParameter("@AuditComponent", ParameterType::VarChar, kAuditComponent); });
     handler.step([&] { remove.SetParameter("@ObjectID", ParameterType::Guid, objectId); });
     handler.step([&] { remove.Execute(); });
 }
 
 // The current row's stored file name as text; a null name is no name.
 std::string storedNameOf(const Recordset& rows, const Program& program) {
-    const Value& stored = rows.Field("StreamPath");
+    const Value& stored = rows.Field(kFamily4x.messageRowFile);
     return isNull(stored) ? std::string() : textOf(stored, program.os.regional);
 }
 
 void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& steps) {
     Person& person = program.os.person;
     FailureHandler& handler = steps.handler;
-    const char* const messageRows = "SELECT * FROM BroadcastMessage WHERE BroadcastMessageObjectID=?";
+    const char* const messageRows = kFamily4x.messageRows;
     std::string folder;
     handler.step([&] { folder = strGetStreamFilesPath(program); });
 
@@ -98,7 +94,7 @@ void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& st
     });
     bool toldNoFolder = false;
 
-    open("DELETE FROM BroadcastMessageRecipient WHERE Message=?");
+    open(kFamily4x.deleteRecipients);
     open(messageRows);
     if (handler.test([&] { return rows.RecordCount() > 0; })) {
         handler.step([&] { rows.MoveFirst(); });

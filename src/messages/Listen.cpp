@@ -9,6 +9,7 @@
 #include "messages/MessageFile.h"
 #include "messages/SelectedMessage.h"
 #include "platform/Database.h"
+#include "program/Family.h"
 #include "program/Program.h"
 #include "program/ServerPaths.h"
 
@@ -46,33 +47,34 @@ void cmdListen_Click(Program& program, const Grid& grid) {
     };
     const std::string notFound = "Could not find message in BroadcastMessage table for ObjectID='" + id + "'";
 
+    const Family& family = familyOf(program.gServerVersion.bIsQRM);
     std::string storedName;
     if (program.gServerVersion.bIsQRM) {
-        open("SELECT StreamFileObjectID FROM vw_BroadcastMessage WHERE ObjectID=?", id);
+        open(family.voiceFileOfMessage, id);
         if (handler.test([&] { return stream.RecordCount() != 1; })) {
             person.showMessage(notFound);
             return;
         }
         std::string streamFileId;
-        handler.step([&] { streamFileId = text(stream.Field("StreamFileObjectID")); });
+        handler.step([&] { streamFileId = text(stream.Field(family.voiceFileColumn)); });
         if (streamFileId.empty()) {
             person.showMessage("Could not find stream file reference for selected message");
             return;
         }
         handler.step([&] { stream.Close(); });
-        open("SELECT * FROM vw_StreamFile WHERE ObjectID=?", streamFileId);
+        open(family.streamFileById, streamFileId);
         if (handler.test([&] { return stream.RecordCount() != 1; })) {
             person.showMessage("Could not find the stream file reference by ObjectID='" + streamFileId + "'");
             return;
         }
-        handler.step([&] { storedName = text(stream.Field("FileName")); });
+        handler.step([&] { storedName = text(stream.Field(family.streamFileName)); });
     } else {
-        open("SELECT StreamPath FROM vw_BroadcastMessage WHERE BroadcastMessageObjectID=?", id);
+        open(family.voiceFileOfMessage, id);
         if (handler.test([&] { return stream.RecordCount() != 1; })) {
             person.showMessage(notFound);
             return;
         }
-        handler.step([&] { storedName = text(stream.Field("StreamPath")); });
+        handler.step([&] { storedName = text(stream.Field(family.voiceFileColumn)); });
     }
     handler.step([&] { stream.Close(); });
 

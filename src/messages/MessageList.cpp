@@ -9,21 +9,6 @@
 
 namespace pellucid {
 
-namespace {
-// The statements of each family; the names in them are those of FamilyNames.
-struct MessageQueries {
-    const char* senderLookup;
-    const char* pendingCount;
-    bool logsPendingCount;
-};
-
-const MessageQueries k4x{"SELECT DisplayName FROM vw_Subscriber WHERE SubscriberObjectID=?",
-                         "SELECT * FROM vw_BroadcastMessageRecipient WHERE Message=? AND Listened='0'", true};
-const MessageQueries kQrm{
-    "SELECT DisplayName FROM vw_Subscriber WHERE ObjectID=?",
-    "SELECT * FROM vw_BroadcastMessageRecipient WHERE BroadcastMessageOBjectID=? AND Status='0'", false};
-}  // namespace
-
 std::vector<GridColumn> messageListColumns() {
     std::vector<GridColumn> columns{{"Sender", "Sender"},        {"Created", "Created"},
                                     {"StartDate", "Start Date"}, {"EndDate", "End Date"},
@@ -36,8 +21,9 @@ std::vector<GridColumn> messageListColumns() {
 void RefreshMessageList(Program& program, Grid& grid) {
     Person& person = program.os.person;
     auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm("RefreshMessageList", "frmMain"));
-    const MessageQueries& q = program.gServerVersion.bIsQRM ? kQrm : k4x;
-    const FamilyNames& n = familyNames(program.gServerVersion.bIsQRM);
+    const Family& n = familyOf(program.gServerVersion.bIsQRM);
+    // Only the older family's count is logged.
+    const bool logsPendingCount = !program.gServerVersion.bIsQRM;
     auto log = [&](const std::string& line) { WriteLog(program, line, false); };
     auto column = [&](const char* key) { return grid.ColumnIndexByKey(key); };
 
@@ -106,7 +92,7 @@ void RefreshMessageList(Program& program, Grid& grid) {
                 std::string ownerText;
                 handler.step([&] { ownerText = textOf(owner, program.os.regional); });
                 handler.step([&] {
-                    lookup.Open(q.senderLookup, program.gConnectionString, CursorType::Keyset,
+                    lookup.Open(n.senderName, program.gConnectionString, CursorType::Keyset,
                                 LockType::ReadOnly, {ownerText});
                 });
                 if (handler.test([&] { return lookup.RecordCount() == 1; })) {
@@ -122,12 +108,12 @@ void RefreshMessageList(Program& program, Grid& grid) {
                 handler.step([&] { lookup.Close(); });
             }
 
-            if (q.logsPendingCount) handler.step([&] { log("Querying vw_BroadcastMessageRecipient count"); });
+            if (logsPendingCount) handler.step([&] { log("Querying vw_BroadcastMessageRecipient count"); });
             handler.step([&] {
-                lookup.Open(q.pendingCount, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
-                            {textOf(messages.Field(n.messageId), program.os.regional)});
+                lookup.Open(n.pendingRecipients, program.gConnectionString, CursorType::Keyset,
+                            LockType::ReadOnly, {textOf(messages.Field(n.messageId), program.os.regional)});
             });
-            if (q.logsPendingCount)
+            if (logsPendingCount)
                 handler.step([&] { log("Finished vw_BroadcastMessageRecipient count query"); });
             handler.step(
                 [&] { grid.SetCellText(row, column("Pending"), std::to_string(lookup.RecordCount())); });

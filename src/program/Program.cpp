@@ -16,4 +16,9 @@ WorkStationInfo& Program::gWorkStation() {
     return *workStation_;
 }
 
+std::string auditAlias(Program& program) {
+    WorkStationInfo& workStation = program.gWorkStation();
+    return workStation.Domain() + "\\" + workStation.UserName();
+}
+
 }  // namespace pellucid

@@ -74,6 +74,12 @@ class Program {
     std::unique_ptr<WorkStationInfo> workStation_;
 };
 
+// Who makes a change, as the newer family's procedures record it and the run log names the user: the
+// workstation's domain, a backslash and the user's name, asked afresh each time.
+std::string auditAlias(Program& program);
+// The program's name in the newer family's audit.
+inline const std::string kAuditComponent{"Pellucid"};
+
 // The connection string of every query and procedure call of the run.
 inline constexpr const char* kConnectionString = "Driver={SQL Server};server=;database=HalvoDb";
 

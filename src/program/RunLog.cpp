@@ -83,10 +83,7 @@ void WriteLogHeader(Program& program, const std::string& path) {
     handler.step([&] {
         WriteLog(program, "Local time=" + generalDate(program.os.regional, program.os.clock.now()), false);
     });
-    handler.step([&] {
-        WorkStationInfo& workStation = program.gWorkStation();
-        WriteLog(program, "Logged in user = " + workStation.Domain() + "\\" + workStation.UserName(), false);
-    });
+    handler.step([&] { WriteLog(program, "Logged in user = " + auditAlias(program), false); });
     handler.step([&] { WriteLog(program, kRule + "\r\n", false); });
 }
 

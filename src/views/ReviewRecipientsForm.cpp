@@ -7,25 +7,12 @@
 #include "core/Person.h"
 #include "platform/Database.h"
 #include "platform/EventPacer.h"
+#include "program/Family.h"
 #include "program/Program.h"
 
 namespace pellucid {
 
 namespace {
-// The recipients of one message with the subscriber behind each; the message's id is the one parameter.
-constexpr const char* kRecipients4x =
-    "SELECT vw_Subscriber.FirstName, vw_Subscriber.LastName, vw_Subscriber.Alias, "
-    "vw_Subscriber.DTMFAccessID, "
-    "vw_BroadcastMessageRecipient.Listened FROM vw_Subscriber INNER JOIN vw_BroadcastMessageRecipient ON "
-    "vw_BroadcastMessageRecipient.Subscriber = vw_Subscriber.SubscriberObjectID WHERE "
-    "vw_BroadcastMessageRecipient.Message=?";
-constexpr const char* kRecipientsQrm =
-    "SELECT vw_Subscriber.FirstName, vw_Subscriber.LastName, vw_Subscriber.Alias, "
-    "vw_Subscriber.DTMFAccessID, "
-    "vw_BroadcastMessageRecipient.Status FROM vw_Subscriber INNER JOIN vw_BroadcastMessageRecipient ON "
-    "vw_BroadcastMessageRecipient.SubscriberObjectID = vw_Subscriber.ObjectID WHERE "
-    "vw_BroadcastMessageRecipient.BroadcastMessageObjectID=?";
-
 // The text cells of a row: grid column key and the result's field.
 constexpr std::pair<const char*, const char*> kTextCells[] = {
     {"FirstName", "FirstName"}, {"LastName", "LastName"}, {"Alias", "Alias"}, {"Extension", "DTMFAccessID"}};
@@ -71,16 +58,13 @@ void ReviewRecipientsForm::Form_Load() {
         UpdateRecipientsList_4x();
 }
 
-void ReviewRecipientsForm::UpdateRecipientsList_4x() {
-    fillRecipients("UpdateRecipientsList_4x", kRecipients4x, "Listened");
-}
+void ReviewRecipientsForm::UpdateRecipientsList_4x() { fillRecipients("UpdateRecipientsList_4x", kFamily4x); }
 
 void ReviewRecipientsForm::UpdateRecipientsList_QRM() {
-    fillRecipients("UpdateRecipientsList_QRM", kRecipientsQrm, "Status");
+    fillRecipients("UpdateRecipientsList_QRM", kFamilyQrm);
 }
 
-void ReviewRecipientsForm::fillRecipients(const char* procedure, const char* statement,
-                                          const char* heardField) {
+void ReviewRecipientsForm::fillRecipients(const char* procedure, const Family& family) {
     Person& person = program_.os.person;
     auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm(procedure, name()));
     Grid& grid = gridRecipients;
@@ -100,8 +84,8 @@ void ReviewRecipientsForm::fillRecipients(const char* procedure, const char* sta
     // A result that cannot be read is reported once and ends the fill; the rows filled so far stay.
     [&] {
         if (!handler.step([&] {
-                recipients.Open(statement, program_.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
-                                {strBroadcastMessageObjectID});
+                recipients.Open(family.recipients, program_.gConnectionString, CursorType::Keyset,
+                                LockType::ReadOnly, {strBroadcastMessageObjectID});
             }))
             return;
         bool any = false;
@@ -129,7 +113,8 @@ void ReviewRecipientsForm::fillRecipients(const char* procedure, const char* sta
                     grid.SetCellText(row, textColumns[c],
                                      recipients.FieldText(kTextCells[c].second, regional));
                 });
-            handler.step([&] { grid.SetCellChecked(row, heardColumn, recipients.FieldValue(heardField)); });
+            handler.step(
+                [&] { grid.SetCellChecked(row, heardColumn, recipients.FieldValue(family.recipientHeard)); });
             if (!handler.step([&] { recipients.MoveNext(); })) return;
             pacer.tick();
         }
