@@ -96,8 +96,8 @@ void SendNewForm::Form_Load() {
     auto handler = FailureHandler::errorBox(person(), ProcedureName::ofForm("Form_Load", kSendNewForm));
     // Every showing starts from the design: no file, no owner, both boxes ticked and their pickers off.
     for (TextBox* box : {&txtMessagePath, &txtSubscriberDisplayName, &txtSubscriberObjectID})
-        handler.step([&] { box->text.clear(); });
-    for (CheckBox* box : {&chkNoStartDate, &chkNoEndDate}) handler.step([&] { box->ticked = true; });
+        box->text.clear();
+    for (CheckBox* box : {&chkNoStartDate, &chkNoEndDate}) box->ticked = true;
     // The end picker's earliest moment is read first, so it is never later than the start picker's.
     for (DatePicker* date : {&dateEnd, &dateStart}) {
         handler.step([&] {
@@ -151,15 +151,15 @@ void SendNewForm::cmdInsert_Click() {
     const DatePicker& start = dateStart;
     const DatePicker& end = dateEnd;
 
-    if (handler.test([&] { return txtMessagePath.text.empty(); })) {
+    if (txtMessagePath.text.empty()) {
         who.showMessage(kNoFile);
         return;
     }
-    if (handler.test([&] { return txtSubscriberObjectID.text.empty(); })) {
+    if (txtSubscriberObjectID.text.empty()) {
         who.showMessage(kNoOwner);
         return;
     }
-    if (handler.test([&] { return start.enabled && end.enabled && end.date <= start.date; })) {
+    if (start.enabled && end.enabled && end.date <= start.date) {
         who.showMessage(kEndBeforeStart);
         return;
     }
@@ -170,20 +170,17 @@ void SendNewForm::cmdInsert_Click() {
 
     // What was checked is what is logged and stored, whatever the window does while the log is written.
     NewMessage message;
-    std::string owner;
-    handler.step([&] {
-        message.wavPath = txtMessagePath.text;
-        message.ownerId = txtSubscriberObjectID.text;
-        if (!chkNoStartDate.ticked) message.start = start.date;
-        if (!chkNoEndDate.ticked) message.end = end.date;
-        owner = txtSubscriberDisplayName.text;
-    });
+    message.wavPath = txtMessagePath.text;
+    message.ownerId = txtSubscriberObjectID.text;
+    if (!chkNoStartDate.ticked) message.start = start.date;
+    if (!chkNoEndDate.ticked) message.end = end.date;
+    const std::string owner = txtSubscriberDisplayName.text;
     handler.step([&] { who.setWaitPointer(true); });
     const std::string indent(8, ' ');
-    handler.step([&] { WriteLog(p, "", false); });
-    handler.step([&] { WriteLog(p, " Adding new broadcast message", true); });
-    handler.step([&] { WriteLog(p, indent + "WAV File Path=" + message.wavPath, false); });
-    handler.step([&] { WriteLog(p, indent + "Owner = " + owner, false); });
+    WriteLog(p, "", false);
+    WriteLog(p, " Adding new broadcast message", true);
+    WriteLog(p, indent + "WAV File Path=" + message.wavPath, false);
+    WriteLog(p, indent + "Owner = " + owner, false);
     handler.step([&] {
         WriteLog(
             p,
@@ -196,7 +193,7 @@ void SendNewForm::cmdInsert_Click() {
                                          : "No start date"),
                  false);
     });
-    handler.step([&] { ReopenLogFile(p); });
+    ReopenLogFile(p);
     handler.step([&] {
         if (p.gServerVersion.bIsQRM)
             AddBroadcastMessage_QRM(p, message);

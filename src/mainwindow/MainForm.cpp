@@ -75,14 +75,13 @@ bool MainForm::startUp() {
 void MainForm::Form_Load() {
     Program& p = program_;
     auto handler = FailureHandler::errorBox(p.os.person, ProcedureName::ofForm("Form_Load", "frmMain"));
-    std::string path;
-    handler.step([&] { path = GenerateNewLogFileName(p); });
+    const std::string path = handler.value(std::string(), [&] { return GenerateNewLogFileName(p); });
     handler.step([&] { WriteLogHeader(p, path); });
-    handler.step([&] { ReopenLogFile(p); });
-    handler.step([&] { WriteLog(p, "Fetching Halvo version", false); });
-    ServerVersionInfo version;
-    handler.step([&] { version = getVersion(p.os.registry, p.os.person); });
-    handler.step([&] { WriteLog(p, "Halvo version=" + version.strVersion, false); });
+    ReopenLogFile(p);
+    WriteLog(p, "Fetching Halvo version", false);
+    const ServerVersionInfo version =
+        handler.value(ServerVersionInfo{}, [&] { return getVersion(p.os.registry, p.os.person); });
+    WriteLog(p, "Halvo version=" + version.strVersion, false);
     if (!(bIsVersionGreaterThanOrEqualTo(version, 4, 0, 5, 0) || version.bIsQRM)) {
         p.os.person.showMessage(kVersionGateMessage);
         refused_ = true;
@@ -95,8 +94,6 @@ void MainForm::Form_Load() {
 }
 
 void MainForm::Form_Resize(const TwipsSize& outer, bool minimized) {
-    auto handler =
-        FailureHandler::errorBox(program_.os.person, ProcedureName::ofForm("Form_Resize", "frmMain"));
     const auto layout = mainWindowLayout(outer.width, outer.height, minimized);
     if (!layout) return;
     // A size under the minimum asks the window for the minimum; the new size lays it out again, and until
@@ -105,12 +102,12 @@ void MainForm::Form_Resize(const TwipsSize& outer, bool minimized) {
         outerSizeRequest = TwipsSize{layout->outerWidth, layout->outerHeight};
     else
         outerSizeRequest.reset();
-    handler.step([&] { gridMessages.rect = layout->grid; });
-    handler.step([&] { cmdDeleteMessage.rect = layout->deleteButton; });
-    handler.step([&] { cmdReviewRecipients.rect = layout->reviewButton; });
-    handler.step([&] { cmdAddNew.rect = layout->addButton; });
-    handler.step([&] { cmdListen.rect = layout->listenButton; });
-    handler.step([&] { cmdExit.rect = layout->exitButton; });
+    gridMessages.rect = layout->grid;
+    cmdDeleteMessage.rect = layout->deleteButton;
+    cmdReviewRecipients.rect = layout->reviewButton;
+    cmdAddNew.rect = layout->addButton;
+    cmdListen.rect = layout->listenButton;
+    cmdExit.rect = layout->exitButton;
 }
 
 void MainForm::cmdAddNew_Click() {

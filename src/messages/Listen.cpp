@@ -20,8 +20,8 @@ void cmdListen_Click(Program& program, const Grid& grid) {
     auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm("cmdListen_Click", "frmMain"));
     auto text = [&](const Value& value) { return textOf(value, program.os.regional); };
 
-    std::optional<std::string> selected;
-    handler.step([&] { selected = selectedMessageObjectId(grid); });
+    const auto selected =
+        handler.value(std::optional<std::string>(), [&] { return selectedMessageObjectId(grid); });
     if (!selected) {
         person.showMessage("You must select a message to listen to first.");
         return;
@@ -55,8 +55,8 @@ void cmdListen_Click(Program& program, const Grid& grid) {
             person.showMessage(notFound);
             return;
         }
-        std::string streamFileId;
-        handler.step([&] { streamFileId = text(stream.Field(family.voiceFileColumn)); });
+        const std::string streamFileId =
+            handler.value(std::string(), [&] { return text(stream.Field(family.voiceFileColumn)); });
         if (streamFileId.empty()) {
             person.showMessage("Could not find stream file reference for selected message");
             return;
@@ -67,19 +67,18 @@ void cmdListen_Click(Program& program, const Grid& grid) {
             person.showMessage("Could not find the stream file reference by ObjectID='" + streamFileId + "'");
             return;
         }
-        handler.step([&] { storedName = text(stream.Field(family.streamFileName)); });
+        storedName = handler.value(std::string(), [&] { return text(stream.Field(family.streamFileName)); });
     } else {
         open(family.voiceFileOfMessage, id);
         if (handler.test([&] { return stream.RecordCount() != 1; })) {
             person.showMessage(notFound);
             return;
         }
-        handler.step([&] { storedName = text(stream.Field(family.voiceFileColumn)); });
+        storedName = handler.value(std::string(), [&] { return text(stream.Field(family.voiceFileColumn)); });
     }
     handler.step([&] { stream.Close(); });
 
-    std::string folder;
-    handler.step([&] { folder = strGetStreamFilesPath(program); });
+    const std::string folder = handler.value(std::string(), [&] { return strGetStreamFilesPath(program); });
     // With no folder there is no file: a bare name would be looked for in the program's working folder.
     if (folder.empty()) {
         person.showMessage(std::string(kNoStreamFilesFolder) + ", so the message cannot be played.");

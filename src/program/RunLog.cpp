@@ -71,20 +71,18 @@ void WriteLogHeader(Program& program, const std::string& path) {
         if (std::filesystem::exists(file)) deleteFileForced(file);
     });
     handler.step([&] { program.gLogFile.openForAppending(file); });
-    handler.step([&] { WriteLog(program, kRule, false); });
-    handler.step([&] {
-        WriteLog(program,
-                 "Running " + program.os.programFile.name + ", version " + std::to_string(build::kMajor) +
-                     "." + std::to_string(build::kMinor) + "." + std::to_string(build::kRevision) + "\r\n",
-                 false);
-    });
-    handler.step(
-        [&] { WriteLog(program, "Local Halvo version=" + program.gServerVersion.strVersion, false); });
+    // WriteLog itself never fails; the clock's date and the workstation may.
+    WriteLog(program, kRule, false);
+    WriteLog(program,
+             "Running " + program.os.programFile.name + ", version " + std::to_string(build::kMajor) + "." +
+                 std::to_string(build::kMinor) + "." + std::to_string(build::kRevision) + "\r\n",
+             false);
+    WriteLog(program, "Local Halvo version=" + program.gServerVersion.strVersion, false);
     handler.step([&] {
         WriteLog(program, "Local time=" + generalDate(program.os.regional, program.os.clock.now()), false);
     });
     handler.step([&] { WriteLog(program, "Logged in user = " + auditAlias(program), false); });
-    handler.step([&] { WriteLog(program, kRule + "\r\n", false); });
+    WriteLog(program, kRule + "\r\n", false);
 }
 
 void WriteLog(Program& program, const std::string& text, bool bAddTimestamp) {

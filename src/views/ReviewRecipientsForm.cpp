@@ -105,9 +105,8 @@ void ReviewRecipientsForm::fillRecipients(const char* procedure, const Family& f
             bool atEnd = true;
             if (!handler.step([&] { atEnd = recipients.Eof(); }) || atEnd) return;
             // One cell that cannot be written is reported on its own; the row goes on.
-            long row = 0;
             handler.step([&] { grid.AddRow(""); });
-            handler.step([&] { row = grid.RowCount() - 1; });
+            const long row = grid.RowCount() - 1;
             for (std::size_t c = 0; c < std::size(kTextCells); ++c)
                 handler.step([&] {
                     grid.SetCellText(row, textColumns[c],
@@ -129,7 +128,6 @@ void ReviewRecipientsForm::fillRecipients(const char* procedure, const Family& f
 
 void ReviewRecipientsForm::Form_Resize(const TwipsSize& outer, bool minimized) {
     if (minimized) return;
-    auto handler = FailureHandler::errorBox(program_.os.person, ProcedureName::ofForm("Form_Resize", name()));
     const TwipsSize size{std::max(outer.width, kRecipientsMinimumWidth),
                          std::max(outer.height, kRecipientsMinimumHeight)};
     // A size under the minimum asks the window for the minimum; the controls take their places for it now.
@@ -137,8 +135,8 @@ void ReviewRecipientsForm::Form_Resize(const TwipsSize& outer, bool minimized) {
         outerSizeRequest.reset();
     else
         outerSizeRequest = size;
-    handler.step([&] { gridRecipients.rect = gridRect(size); });
-    handler.step([&] { cmdExit.rect = exitRect(size); });
+    gridRecipients.rect = gridRect(size);
+    cmdExit.rect = exitRect(size);
 }
 
 void ReviewRecipientsForm::cmdExit_Click() { Unload(); }
