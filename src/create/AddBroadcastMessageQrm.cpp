@@ -16,7 +16,7 @@ bool isBlank(const std::string& text) { return text.find_first_not_of(' ') == st
 }  // namespace
 
 void AddBroadcastMessage_QRM(Program& p, const NewMessage& message) {
-    Person& who = p.os.person;
+    Person& who = p.platform.person;
     auto handler =
         FailureHandler::errorBox(who, ProcedureName::ofForm("AddBroadcastMessage_QRM", "frmSendNew"));
 
@@ -28,7 +28,7 @@ void AddBroadcastMessage_QRM(Program& p, const NewMessage& message) {
             allocate.SetParameter("@ReserveTime", ParameterType::Integer, std::int64_t{2});
             allocate.Execute();
             const Value& allocated = allocate.Parameter("@FileName");
-            if (!isNull(allocated)) fileName = textOf(allocated, p.os.regional);
+            if (!isNull(allocated)) fileName = textOf(allocated, p.platform.regional);
         }))
         return;
     if (isBlank(fileName)) {

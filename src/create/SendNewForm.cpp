@@ -39,7 +39,7 @@ bool isFile(const std::string& path) {
 }  // namespace
 
 SendNewForm::SendNewForm(Program& program, std::function<void()> showHelp, std::function<void()> showAbout)
-    : Form(kSendNewForm, program.os.person, program.gate),
+    : Form(kSendNewForm, program.platform.person, program.gate),
       Frame1(*this, "Frame1", "WAV file to insert as a broadcast message:", {30, 150, 5925, 645}),
       txtMessagePath(*this, "txtMessagePath", {60, 270, 4935, 285}, &Frame1),
       cmbBrowse(*this, "cmbBrowse", "Browse...", {5040, 240, 825, 345}, &Frame1),
@@ -70,7 +70,7 @@ SendNewForm::SendNewForm(Program& program, std::function<void()> showHelp, std::
     txtMessagePath.readOnly = true;
     txtSubscriberDisplayName.readOnly = true;
     txtSubscriberObjectID.visible = false;
-    const std::string dateFormat = datePickerFormat(program.os.regional);
+    const std::string dateFormat = datePickerFormat(program.platform.regional);
     dateStart.format = dateFormat;
     dateEnd.format = dateFormat;
     menus = {&mnuFile, &mnuTopHelp};
@@ -102,7 +102,7 @@ void SendNewForm::Form_Load() {
     for (DatePicker* date : {&dateEnd, &dateStart}) {
         handler.step([&] {
             date->enabled = false;
-            date->minDate = program_.os.clock.now();
+            date->minDate = program_.platform.clock.now();
             date->date = date->minDate;
         });
     }
@@ -138,7 +138,7 @@ void SendNewForm::cmbBrowse_Click() {
 
 void SendNewForm::cmdSearch_Click() {
     SubscriberSearchForm search(program_);
-    program_.os.windows.showModal(search);
+    program_.platform.windows.showModal(search);
     if (search.bCancelHit) return;
     txtSubscriberDisplayName.text = search.strDisplayName;
     txtSubscriberObjectID.text = search.strObjectID;
@@ -163,7 +163,7 @@ void SendNewForm::cmdInsert_Click() {
         who.showMessage(kEndBeforeStart);
         return;
     }
-    if (handler.test([&] { return end.enabled && end.date < p.os.clock.now(); })) {
+    if (handler.test([&] { return end.enabled && end.date < p.platform.clock.now(); })) {
         who.showMessage(kEndBeforeToday);
         return;
     }
@@ -182,14 +182,14 @@ void SendNewForm::cmdInsert_Click() {
     WriteLog(p, indent + "WAV File Path=" + message.wavPath, false);
     WriteLog(p, indent + "Owner = " + owner, false);
     handler.step([&] {
-        WriteLog(
-            p,
-            indent + (message.end ? "End date = " + generalDate(p.os.regional, *message.end) : "No end date"),
-            false);
+        WriteLog(p,
+                 indent + (message.end ? "End date = " + generalDate(p.platform.regional, *message.end)
+                                       : "No end date"),
+                 false);
     });
     handler.step([&] {
         WriteLog(p,
-                 indent + (message.start ? "Start date = " + generalDate(p.os.regional, *message.start)
+                 indent + (message.start ? "Start date = " + generalDate(p.platform.regional, *message.start)
                                          : "No start date"),
                  false);
     });

@@ -17,15 +17,15 @@ namespace pellucid {
 std::optional<std::filesystem::path> streamFilesFolderForNewMessage(Program& program) {
     const std::string folder = strGetStreamFilesPath(program);
     if (folder.empty()) {
-        program.os.person.showMessage(
+        program.platform.person.showMessage(
             "The server's stream-files folder could not be found, so the message was not added.");
         return std::nullopt;
     }
     const std::filesystem::path path = pathFromUtf8(folder);
     std::error_code ignored;
     if (!std::filesystem::is_directory(path, ignored)) {
-        program.os.person.showMessage("The stream-files folder " + folder +
-                                      " does not exist, so the message was not added.");
+        program.platform.person.showMessage("The stream-files folder " + folder +
+                                            " does not exist, so the message was not added.");
         return std::nullopt;
     }
     return path;
@@ -108,7 +108,7 @@ bool registerNewMessage(Program& program, FailureHandler& handler, VoiceFileCopy
     // A server that was asked may have stored the message before the call failed (a link dropped while its
     // results drained, an error raised after the insert): its file then stays.
     if (asked)
-        copy.keepUnlessSurelyUnused(program.os.person, [&] {
+        copy.keepUnlessSurelyUnused(program.platform.person, [&] {
             Recordset found;
             found.Open(family.messageByVoiceFile, program.gConnectionString, CursorType::Keyset,
                        LockType::ReadOnly, {storedName});

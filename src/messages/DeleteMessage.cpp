@@ -48,7 +48,7 @@ struct CloseQuietly {
 // The current row's stored file name as text; a null name is no name.
 std::string storedNameOf(const Recordset& rows, const Program& program) {
     const Value& stored = rows.Field(kFamily4x.messageRowFile);
-    return isNull(stored) ? std::string() : textOf(stored, program.os.regional);
+    return isNull(stored) ? std::string() : textOf(stored, program.platform.regional);
 }
 
 // Whether every voice file that the message's rows name lies inside the stream-files folder: one named out
@@ -64,7 +64,7 @@ bool voiceFilesInsideFolder(Program& program, const std::string& objectId, const
     });
     while (!check.test([&] { return rows.Eof(); })) {
         const std::string name = check.value(std::string(), [&] { return storedNameOf(rows, program); });
-        if (!messageFilePath(program.os.person, folder, name, Refused::NothingDeleted)) return false;
+        if (!messageFilePath(program.platform.person, folder, name, Refused::NothingDeleted)) return false;
         if (!check.step([&] { rows.MoveNext(); })) break;
     }
     return true;
@@ -77,8 +77,8 @@ void removeVoiceFile(Program& program, const std::filesystem::path& path) {
     WriteLog(program, "        Removing WAV file: " + file, false);
     ReopenLogFile(program);
     FailureHandler notRemoved([&](const Failure& failure) {
-        program.os.person.showMessage("The voice file " + file + " could not be removed (" +
-                                      failure.description() + ").");
+        program.platform.person.showMessage("The voice file " + file + " could not be removed (" +
+                                            failure.description() + ").");
     });
     notRemoved.step([&] { deleteFileForced(path); });
 }
@@ -88,7 +88,7 @@ void removeVoiceFile(Program& program, const std::filesystem::path& path) {
 // out of the folder, which ends the walk.
 bool deleteMessageRows(Program& program, const std::string& objectId, const std::string& folder,
                        FailureHandler& handler) {
-    Person& person = program.os.person;
+    Person& person = program.platform.person;
     Recordset rows;
     const CloseQuietly cleanUp{rows};
     auto open = [&](const char* statement) {
@@ -139,16 +139,16 @@ void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& st
 }  // namespace
 
 void DeleteBroadcastMessage(Program& program, const std::string& objectId) {
-    DeletionSteps steps(program.os.person);
+    DeletionSteps steps(program.platform.person);
     if (program.gServerVersion.bIsQRM)
         deleteOnQuorum(program, objectId, steps.handler);
     else
         deleteOn4x(program, objectId, steps);
-    if (!steps.failed) program.os.person.showMessage("Message deleted");
+    if (!steps.failed) program.platform.person.showMessage("Message deleted");
 }
 
 void cmdDeleteMessage_Click(Program& program, Grid& grid) {
-    Person& person = program.os.person;
+    Person& person = program.platform.person;
     auto handler =
         FailureHandler::errorBox(person, ProcedureName::ofForm("cmdDeleteMessage_Click", "frmMain"));
 

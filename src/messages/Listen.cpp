@@ -16,9 +16,9 @@
 namespace pellucid {
 
 void cmdListen_Click(Program& program, const Grid& grid) {
-    Person& person = program.os.person;
+    Person& person = program.platform.person;
     auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm("cmdListen_Click", "frmMain"));
-    auto text = [&](const Value& value) { return textOf(value, program.os.regional); };
+    auto text = [&](const Value& value) { return textOf(value, program.platform.regional); };
 
     const auto selected =
         handler.value(std::optional<std::string>(), [&] { return selectedMessageObjectId(grid); });
@@ -87,7 +87,7 @@ void cmdListen_Click(Program& program, const Grid& grid) {
     const auto path = messageFilePath(person, folder, storedName);
     if (!path) return;
     if (handler.test([&] { return messageFileExists(*path); }))
-        program.os.desktop.openFile(*path);  // whether a player was found is the desktop's to say
+        program.platform.desktop.openFile(*path);  // whether a player was found is the desktop's to say
     else
         person.showMessage("Could not find message file path=" + utf8Of(*path));
 }

@@ -19,10 +19,10 @@ std::vector<GridColumn> messageListColumns() {
 }
 
 void RefreshMessageList(Program& program, Grid& grid) {
-    Person& person = program.os.person;
+    Person& person = program.platform.person;
     auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm("RefreshMessageList", "frmMain"));
     const Family& family = familyOf(program.gServerVersion.bIsQRM);
-    const RegionalSettings& regional = program.os.regional;
+    const RegionalSettings& regional = program.platform.regional;
     // Only the older family's count is logged. The log never fails: a line that cannot be written is lost.
     const bool logsPendingCount = !program.gServerVersion.bIsQRM;
     auto log = [&](const std::string& line) { WriteLog(program, line, false); };

@@ -12,7 +12,7 @@ void Program::startRun(RunContext context) {
 }
 
 WorkStationInfo& Program::gWorkStation() {
-    if (!workStation_) workStation_ = std::make_unique<WorkStationInfo>(os.workstation);
+    if (!workStation_) workStation_ = std::make_unique<WorkStationInfo>(platform.workstation);
     return *workStation_;
 }
 

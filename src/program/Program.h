@@ -48,11 +48,11 @@ class Program {
     RunContext context_;  // first: the references below are bound to it
 
   public:
-    explicit Program(Platform platform) : os(platform) {}
+    explicit Program(Platform outside) : platform(outside) {}
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    Platform os;
+    Platform platform;
     const std::string& gConnectionString = context_.gConnectionString;
     const ServerVersionInfo& gServerVersion = context_.gServerVersion;
 

@@ -36,7 +36,7 @@ std::vector<GridColumn> recipientListColumns() {
 }
 
 ReviewRecipientsForm::ReviewRecipientsForm(Program& program)
-    : Form("frmReviewRecipients", program.os.person, program.gate),
+    : Form("frmReviewRecipients", program.platform.person, program.gate),
       gridRecipients(*this, "gridRecipients", recipientListColumns(), gridRect(kDesignedOuter)),
       cmdExit(*this, "cmdExit", "E&xit", exitRect(kDesignedOuter)),
       program_(program) {
@@ -65,7 +65,7 @@ void ReviewRecipientsForm::UpdateRecipientsList_QRM() {
 }
 
 void ReviewRecipientsForm::fillRecipients(const char* procedure, const Family& family) {
-    Person& person = program_.os.person;
+    Person& person = program_.platform.person;
     auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm(procedure, name()));
     Grid& grid = gridRecipients;
     handler.step([&] { grid.SetRowCount(1); });
@@ -91,7 +91,7 @@ void ReviewRecipientsForm::fillRecipients(const char* procedure, const Family& f
         bool any = false;
         if (!handler.step([&] { any = recipients.RecordCount() > 0; }) || !any) return;
         if (!handler.step([&] { recipients.MoveFirst(); })) return;
-        const RegionalSettings& regional = program_.os.regional;
+        const RegionalSettings& regional = program_.platform.regional;
         // The grid's columns, found once for every row.
         long textColumns[std::size(kTextCells)] = {};
         long heardColumn = 0;

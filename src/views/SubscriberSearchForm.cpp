@@ -43,7 +43,7 @@ std::vector<GridColumn> subscriberSearchColumns() {
 }
 
 SubscriberSearchForm::SubscriberSearchForm(Program& program)
-    : Form(kSearchForm, program.os.person, program.gate),
+    : Form(kSearchForm, program.platform.person, program.gate),
       Frame1(*this, "Frame1", "Search By", {60, 120, 5895, 1575}),
       optSearchByFirstName(*this, "optSearchByFirstName", "First Name", {240, 360, 1845, 195}, &Frame1),
       optSearchByLastName(*this, "optSearchByLastName", "Last Name", {240, 640, 1875, 195}, &Frame1),
@@ -117,7 +117,7 @@ void SubscriberSearchForm::cmdSearch_Click() {
         results_.Open(subscriberSearch(familyOf(program_.gServerVersion.bIsQRM), searchColumn()),
                       program_.gConnectionString, CursorType::ForwardOnly, LockType::ReadOnly, {pattern});
     });
-    steps.step([&] { myGrid.SetBoundRecordset(results_, program_.os.regional, &pacer); });
+    steps.step([&] { myGrid.SetBoundRecordset(results_, program_.platform.regional, &pacer); });
     steps.step([&] { who.letEventsRun(); });
     for (long column = 1; column <= 5; ++column)
         steps.step([&] { myGrid.SetCellText(0, column, kShown[column - 1].caption); });

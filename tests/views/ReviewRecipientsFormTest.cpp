@@ -96,7 +96,7 @@ class Review : public testing::OnStandIn {
     // Reviews one identifier directly, as the main window hands it over.
     std::vector<Recipient> reviewId(const std::string& id) {
         main.frmReviewRecipients.strBroadcastMessageObjectID = id;
-        t.program.os.windows.showModal(main.frmReviewRecipients);
+        t.program.platform.windows.showModal(main.frmReviewRecipients);
         return seen;
     }
 
