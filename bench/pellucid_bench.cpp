@@ -35,6 +35,7 @@
 #include "create/NewMessage.h"
 #include "create/SendNewForm.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/RunOnSystem.h"
 #include "messages/DeleteMessage.h"
 #include "messages/MessageList.h"
 #include "platform/Database.h"
@@ -610,23 +611,16 @@ int startUpAsProgram(int argc, char** argv) {
     } person;
     pellucid::QtDesktop desktop;
     pellucid::QtWindowService windows;
-    pellucid::SystemClock clock;
-    pellucid::SystemRegionalSettings regional;
-    const auto registry = pellucid::makeSystemRegistry();
-    const auto workstation = pellucid::makeSystemWorkstationService();
-    pellucid::QtProgramLife life([] {});
-    pellucid::Program program(pellucid::Platform{person, desktop, life, windows, clock, regional, *registry,
-                                                 *workstation, pellucid::currentProgramFile()});
-    pellucid::MainForm form(program);
-    std::unique_ptr<pellucid::FormWindow> window;
-    if (!form.startUp([&] {
-            window = std::make_unique<pellucid::FormWindow>(form);
-            window->show();
-        }))
-        return 1;
-    QCoreApplication::processEvents();
-    sayReady();
-    return 0;
+    auto showMainWindow = [](pellucid::MainForm& form) {
+        pellucid::FormWindow window(form);
+        window.show();
+        form.fillListAtStart();
+        QCoreApplication::processEvents();
+        sayReady();
+        return 0;
+    };
+    return pellucid::runOnSystem<pellucid::QtProgramLife>(person, desktop, windows, showMainWindow)
+        .value_or(1);
 }
 
 // Figure 9's program: started up as the program starts, then, once told that the server is stopped (a line on
@@ -644,37 +638,25 @@ int exitWhileStalled(int argc, char** argv) {
     } person;
     pellucid::QtDesktop desktop;
     pellucid::QtWindowService windows;
-    pellucid::SystemClock clock;
-    pellucid::SystemRegionalSettings regional;
-    const auto registry = pellucid::makeSystemRegistry();
-    const auto workstation = pellucid::makeSystemWorkstationService();
-    pellucid::Program* running = nullptr;
-    pellucid::QtProgramLife life([&running] {
-        if (running) running->gLogFile.close();
-    });
-    pellucid::Program program(pellucid::Platform{person, desktop, life, windows, clock, regional, *registry,
-                                                 *workstation, pellucid::currentProgramFile()});
-    running = &program;
-    pellucid::MainForm form(program);
-    std::unique_ptr<pellucid::FormWindow> window;
-    if (!form.startUp([&] {
-            window = std::make_unique<pellucid::FormWindow>(form);
-            window->show();
-        }))
-        return 1;
-    QCoreApplication::processEvents();
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
-    char line[16];
-    if (!std::fgets(line, sizeof line, stdin)) return 1;
-    QTimer::singleShot(300, [&] {
-        std::fputs("exit\n", stdout);
+    auto run = [](pellucid::MainForm& form) {
+        pellucid::FormWindow window(form);
+        window.show();
+        form.fillListAtStart();
+        QCoreApplication::processEvents();
+        std::fputs("ready\n", stdout);
         std::fflush(stdout);
-        form.cmdExit.click();
-    });
-    QTimer::singleShot(0, [&] { form.mnuRefresh.click(); });
-    QApplication::exec();
-    return 3;  // Exit did not end the program
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin)) return 1;
+        QTimer::singleShot(300, [&] {
+            std::fputs("exit\n", stdout);
+            std::fflush(stdout);
+            form.cmdExit.click();
+        });
+        QTimer::singleShot(0, [&] { form.mnuRefresh.click(); });
+        QApplication::exec();
+        return 3;  // Exit did not end the program
+    };
+    return pellucid::runOnSystem<pellucid::QtProgramLife>(person, desktop, windows, run).value_or(1);
 }
 
 int bareWindow(int argc, char** argv) {

@@ -1,14 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include <memory>
-
-#include "core/DateTime.h"
-#include "core/Regional.h"
-#include "mainwindow/MainForm.h"
-#include "platform/RegistryAPI.h"
-#include "platform/WorkStationInfo.h"
-#include "program/Program.h"
+#include "mainwindow/RunOnSystem.h"
 #include "qt/FormWindow.h"
 #include "qt/Look.h"
 #include "qt/QtPerson.h"
@@ -22,25 +15,12 @@ int main(int argc, char** argv) {
     pellucid::QtPerson person;
     pellucid::QtDesktop desktop;
     pellucid::QtWindowService windows;
-    pellucid::SystemClock clock;
-    pellucid::SystemRegionalSettings regional;
-    const auto registry = pellucid::makeSystemRegistry();
-    const auto workstation = pellucid::makeSystemWorkstationService();
-    pellucid::Program* running = nullptr;
-    pellucid::QtProgramLife life([&running] {
-        if (running) running->gLogFile.close();
-    });
-    pellucid::Program program(pellucid::Platform{person, desktop, life, windows, clock, regional, *registry,
-                                                 *workstation, pellucid::currentProgramFile()});
-    running = &program;
-
-    pellucid::MainForm form(program);
-    // The window shows, and paints, while its list is first filled.
-    std::unique_ptr<pellucid::FormWindow> window;
-    if (!form.startUp([&] {
-            window = std::make_unique<pellucid::FormWindow>(form);
-            window->show();
-        }))
-        return 0;
-    return QApplication::exec();
+    auto showMainWindow = [](pellucid::MainForm& form) {
+        pellucid::FormWindow window(form);
+        window.show();
+        form.fillListAtStart();
+        return QApplication::exec();
+    };
+    return pellucid::runOnSystem<pellucid::QtProgramLife>(person, desktop, windows, showMainWindow)
+        .value_or(0);
 }

@@ -24,7 +24,7 @@ const MainLayout& designedLayout() {
 }  // namespace
 
 MainForm::MainForm(Program& program)
-    : Form("frmMain", program.os.person, program.gate),
+    : Form("frmMain", program.platform.person, program.gate),
       lblPendingMessages(*this, "lblPendingMessages", "Pending broadcast messages:", designedLayout().label),
       gridMessages(*this, "gridMessages", messageListColumns(), designedLayout().grid),
       cmdDeleteMessage(*this, "cmdDeleteMessage", "&Delete Message", designedLayout().deleteButton),
@@ -67,46 +67,50 @@ MainForm::MainForm(Program& program)
     mnuViewLogs.onClick("mnuViewLogs_Click", [this] { mnuViewLogs_Click(); });
 }
 
-bool MainForm::startUp(const std::function<void()>& show) {
-    load();
-    if (refused_) return false;
-    if (show) show();
-    if (refillAtStart_) {
-        refillAtStart_ = false;
-        CommandGate::Hold command(program_.gate);
-        auto handler =
-            FailureHandler::errorBox(program_.os.person, ProcedureName::ofForm("Form_Load", "frmMain"));
-        RefreshMessageList();
-        handler.step([&] { gridMessages.SetCurrentRow(0); });
-    }
+bool MainForm::startUp() {
+    if (!loadForShowing()) return false;
+    fillListAtStart();
     return true;
+}
+
+bool MainForm::loadForShowing() {
+    load();
+    return !refused_;
+}
+
+void MainForm::fillListAtStart() {
+    if (!refillAtStart_) return;
+    refillAtStart_ = false;
+    // As a command: the window's other commands wait for it.
+    CommandGate::Hold command(program_.gate);
+    auto handler =
+        FailureHandler::errorBox(program_.platform.person, ProcedureName::ofForm("Form_Load", "frmMain"));
+    RefreshMessageList();
+    handler.step([&] { gridMessages.SetCurrentRow(0); });
 }
 
 void MainForm::Form_Load() {
     Program& p = program_;
-    auto handler = FailureHandler::errorBox(p.os.person, ProcedureName::ofForm("Form_Load", "frmMain"));
-    std::string path;
-    handler.step([&] { path = GenerateNewLogFileName(p); });
+    auto handler = FailureHandler::errorBox(p.platform.person, ProcedureName::ofForm("Form_Load", "frmMain"));
+    const std::string path = handler.value(std::string(), [&] { return GenerateNewLogFileName(p); });
     handler.step([&] { WriteLogHeader(p, path); });
-    handler.step([&] { ReopenLogFile(p); });
-    handler.step([&] { WriteLog(p, "Fetching Halvo version", false); });
-    ServerVersionInfo version;
-    handler.step([&] { version = getVersion(p.os.registry, p.os.person); });
-    handler.step([&] { WriteLog(p, "Halvo version=" + version.strVersion, false); });
+    ReopenLogFile(p);
+    WriteLog(p, "Fetching Halvo version", false);
+    const ServerVersionInfo version = handler.value(
+        ServerVersionInfo{}, [&] { return getVersion(p.platform.registry, p.platform.person); });
+    WriteLog(p, "Halvo version=" + version.strVersion, false);
     if (!(bIsVersionGreaterThanOrEqualTo(version, 4, 0, 5, 0) || version.bIsQRM)) {
-        p.os.person.showMessage(kVersionGateMessage);
+        p.platform.person.showMessage(kVersionGateMessage);
         refused_ = true;
         return;
     }
     // From here on every command reads the family and the connection string; nothing changes them.
     handler.step([&] { p.startRun({kConnectionString, version, DatabaseLimits{}}); });
-    // The list is filled once the window can be shown: startUp does it.
+    // The list is filled once the window can be shown (fillListAtStart).
     refillAtStart_ = true;
 }
 
 void MainForm::Form_Resize(const TwipsSize& outer, bool minimized) {
-    auto handler =
-        FailureHandler::errorBox(program_.os.person, ProcedureName::ofForm("Form_Resize", "frmMain"));
     const auto layout = mainWindowLayout(outer.width, outer.height, minimized);
     if (!layout) return;
     // A size under the minimum asks the window for the minimum; the new size lays it out again, and until
@@ -115,18 +119,18 @@ void MainForm::Form_Resize(const TwipsSize& outer, bool minimized) {
         outerSizeRequest = TwipsSize{layout->outerWidth, layout->outerHeight};
     else
         outerSizeRequest.reset();
-    handler.step([&] { gridMessages.rect = layout->grid; });
-    handler.step([&] { cmdDeleteMessage.rect = layout->deleteButton; });
-    handler.step([&] { cmdReviewRecipients.rect = layout->reviewButton; });
-    handler.step([&] { cmdAddNew.rect = layout->addButton; });
-    handler.step([&] { cmdListen.rect = layout->listenButton; });
-    handler.step([&] { cmdExit.rect = layout->exitButton; });
+    gridMessages.rect = layout->grid;
+    cmdDeleteMessage.rect = layout->deleteButton;
+    cmdReviewRecipients.rect = layout->reviewButton;
+    cmdAddNew.rect = layout->addButton;
+    cmdListen.rect = layout->listenButton;
+    cmdExit.rect = layout->exitButton;
 }
 
 void MainForm::cmdAddNew_Click() {
     SendNewForm dialog(
         program_, [this] { mnuHelp_Click(); }, [this] { mnuAbout_Click(); });
-    program_.os.windows.showModal(dialog);
+    program_.platform.windows.showModal(dialog);
     // Whatever happened in the dialog, the list is read again; the current row stays where it was.
     const long row = gridMessages.CurrentRow();
     RefreshMessageList();
@@ -136,23 +140,23 @@ void MainForm::cmdAddNew_Click() {
 void MainForm::cmdExit_Click() { endProgram(); }
 
 void MainForm::cmdReviewRecipients_Click() {
-    auto handler = FailureHandler::errorBox(program_.os.person,
+    auto handler = FailureHandler::errorBox(program_.platform.person,
                                             ProcedureName::ofForm("cmdReviewRecipients_Click", "frmMain"));
     std::optional<std::string> message;
     if (handler.test([&] {
             message = selectedMessageObjectId(gridMessages);
             return !message;
         })) {
-        program_.os.person.showMessage("You must select a message to review first.");
+        program_.platform.person.showMessage("You must select a message to review first.");
         return;
     }
     handler.step([&] { frmReviewRecipients.strBroadcastMessageObjectID = *message; });
-    handler.step([&] { program_.os.windows.showModal(frmReviewRecipients); });
+    handler.step([&] { program_.platform.windows.showModal(frmReviewRecipients); });
 }
 
-void MainForm::mnuAbout_Click() { program_.os.windows.showModal(frmAbout); }
+void MainForm::mnuAbout_Click() { program_.platform.windows.showModal(frmAbout); }
 
-void MainForm::mnuHelp_Click() { program_.os.windows.showModeless(frmHelp); }
+void MainForm::mnuHelp_Click() { program_.platform.windows.showModeless(frmHelp); }
 
 void MainForm::mnuExit_Click() { endProgram(); }
 
@@ -170,9 +174,9 @@ void MainForm::mnuRefresh_Click() {
 
 void MainForm::mnuViewLogs_Click() {
     // The folder is not checked first: the file manager says itself when it is gone.
-    const auto folder = program_.os.programFile.logFolder();
-    if (!program_.os.desktop.openFolder(folder))
-        program_.os.person.showMessage("Could not open the file manager on " + utf8Of(folder));
+    const auto folder = program_.platform.programFile.logFolder();
+    if (!program_.platform.desktop.openFolder(folder))
+        program_.platform.person.showMessage("Could not open the file manager on " + utf8Of(folder));
 }
 
 void MainForm::RefreshMessageList() { pellucid::RefreshMessageList(program_, gridMessages); }

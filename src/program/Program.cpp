@@ -5,12 +5,13 @@
 
 namespace pellucid {
 
-Program::Program(Platform platform) : os(platform), eventsBefore_(letEventsRunWhileWaiting(&os.person)) {}
+Program::Program(Platform outside)
+    : platform(outside), eventsBefore_(letEventsRunWhileWaiting(&platform.person)) {}
 
 Program::~Program() {
     // The person set before comes back, unless a later program's has replaced this one's meanwhile.
     Person* current = letEventsRunWhileWaiting(eventsBefore_);
-    if (current != &os.person) letEventsRunWhileWaiting(current);
+    if (current != &platform.person) letEventsRunWhileWaiting(current);
 }
 
 void Program::endProgram() {
@@ -20,7 +21,7 @@ void Program::endProgram() {
         return;
     }
     endAsked_ = false;
-    os.life.endProgram();
+    platform.life.endProgram();
 }
 
 void Program::startRun(RunContext context) {
@@ -31,8 +32,13 @@ void Program::startRun(RunContext context) {
 }
 
 WorkStationInfo& Program::gWorkStation() {
-    if (!workStation_) workStation_ = std::make_unique<WorkStationInfo>(os.workstation);
+    if (!workStation_) workStation_ = std::make_unique<WorkStationInfo>(platform.workstation);
     return *workStation_;
+}
+
+std::string auditAlias(Program& program) {
+    WorkStationInfo& workStation = program.gWorkStation();
+    return workStation.Domain() + "\\" + workStation.UserName();
 }
 
 }  // namespace pellucid

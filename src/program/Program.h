@@ -50,12 +50,12 @@ class Program {
   public:
     // The window's events run through the person while the server is waited on (letEventsRunWhileWaiting),
     // on the thread that makes the program.
-    explicit Program(Platform platform);
+    explicit Program(Platform outside);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    Platform os;
+    Platform platform;
     const std::string& gConnectionString = context_.gConnectionString;
     const ServerVersionInfo& gServerVersion = context_.gServerVersion;
 
@@ -96,6 +96,12 @@ class Program {
     bool endAsked_ = false;
     std::unique_ptr<WorkStationInfo> workStation_;
 };
+
+// Who makes a change, as the newer family's procedures record it and the run log names the user: the
+// workstation's domain, a backslash and the user's name, asked afresh each time.
+std::string auditAlias(Program& program);
+// The program's name in the newer family's audit.
+inline const std::string kAuditComponent{"Pellucid"};
 
 // The connection string of every query and procedure call of the run.
 inline constexpr const char* kConnectionString = "Driver={SQL Server};server=;database=HalvoDb";

@@ -275,10 +275,10 @@ TEST(StoppedServerStartUp, TheMainWindowShowsAndPaintsWhileItsFirstRefillWaits) 
         gateShut = t.program.gate.busy();
         stall->resume();
     };
-    EXPECT_TRUE(form.startUp([&] {
-        window = std::make_unique<FormWindow>(form);
-        window->show();
-    }));
+    ASSERT_TRUE(form.loadForShowing());
+    window = std::make_unique<FormWindow>(form);
+    window->show();
+    form.fillListAtStart();
     t.person.duringEvents = nullptr;
     QApplication::instance()->removeEventFilter(&counter);
     stall.reset();

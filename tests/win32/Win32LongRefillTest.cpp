@@ -318,17 +318,18 @@ TEST_F(Win32StoppedServerStartUp, TheMainWindowShowsAndPaintsWhileItsFirstRefill
             gateShut = t->program.gate.busy();
             stall.resume();
         };
-        started = form->startUp([&] {
-            window = std::make_unique<Win32FormWindow>(*form);
-            SetWindowSubclass(window->handle(), &Win32StoppedServerStartUp::watch, 1,
-                              reinterpret_cast<DWORD_PTR>(&paints));
-            window->show();
-        });
+        started = form->loadForShowing();
+        if (!started) return;
+        window = std::make_unique<Win32FormWindow>(*form);
+        SetWindowSubclass(window->handle(), &Win32StoppedServerStartUp::watch, 1,
+                          reinterpret_cast<DWORD_PTR>(&paints));
+        window->show();
+        form->fillListAtStart();
         t->person.duringEvents = nullptr;
         RemoveWindowSubclass(window->handle(), &Win32StoppedServerStartUp::watch, 1);
     });
 
-    EXPECT_TRUE(started);
+    ASSERT_TRUE(started);
     EXPECT_TRUE(shownWhileWaiting);
     EXPECT_TRUE(gateShut) << "the first refill ran with the command gate open";
     EXPECT_GT(paints, 0) << "the window did not paint while its list was first filled";
