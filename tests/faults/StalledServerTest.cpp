@@ -386,5 +386,35 @@ TEST_F(StalledServer, ASearchOverItsLimitShowsItsBox) {
     EXPECT_EQ(search.myGrid.CellText(0, 1), "Alias");
 }
 
+// Exit once an older-family message row has gone and before its voice file has: the end waits until the file
+// has gone too, so that a close never falls between the two.
+class CloseDuringADeletion4x : public testing::MessageCommands<testing::On4x> {};
+
+TEST_F(CloseDuringADeletion4x, ExitBetweenARowAndItsFileEndsOnceTheFileHasGone) {
+    const std::string id = testing::standInId(201);
+    const auto filesBefore = streamFiles();
+    select(id);
+    bool exitedBetween = false;
+    int endedAtExit = -1;
+    t.person.duringEvents = [&] {
+        if (exitedBetween) return;
+        // The row has gone and its file is still there: the pair is under way.
+        odbc::Connection look(kConnectionString);
+        odbc::Statement row(look);
+        row.execute("SELECT 1 FROM BroadcastMessage WHERE BroadcastMessageObjectID = '" + id + "'");
+        if (SQLFetch(row.handle()) == SQL_SUCCESS || streamFiles() != filesBefore) return;
+        exitedBetween = true;
+        form.cmdExit.click();
+        endedAtExit = t.life.ended;
+    };
+    deleteSelected(true);
+    t.person.duringEvents = nullptr;
+
+    ASSERT_TRUE(exitedBetween) << "no events ran between the row's deletion and its file's";
+    EXPECT_EQ(endedAtExit, 0) << "the program ended between the row and its file";
+    EXPECT_EQ(t.life.ended, 1) << "the program did not end once the file had gone";
+    EXPECT_EQ(streamFiles().size(), filesBefore.size() - 1) << "the file stayed";
+}
+
 }  // namespace
 }  // namespace pellucid
