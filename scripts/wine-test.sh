@@ -23,7 +23,9 @@ fixtures=$here/../tests/data/registry
 prefix=${PELLUCID_WINE_PREFIX:-$(dirname "$program")/wine-prefix}
 limit=${PELLUCID_WINE_TIMEOUT:-900}
 
-export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all
+# Wine's own messages off, but for a program or DLL that cannot be loaded or started and an unhandled
+# exception: without them such a program ends with no output at all.
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all,err+module,err+process,err+seh
 # No start-menu entries, no offer to fetch .NET or a browser engine while making the prefix, and no debugger
 # on a crash (it would wait there until the time limit): a crashed program simply ends.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d;winedbg.exe=d"
@@ -52,19 +54,15 @@ show_log() {
     echo "wine-test.sh: the steps of this run ($log):" >&2
     sed 's/^/    /' "$log" >&2
 }
-# The Wine processes of this prefix (pid, name, state), and how many Wine processes are ending (whose
-# prefix can no longer be read), on one line.
+# The Wine processes of this prefix (pid, name and state), on one line.
 prefix_processes() {
-    local pid ending=0
-    for pid in $(pgrep -d ' ' '\.exe$|^wineserver|^wine64|^wine-preloader'); do
-        if ! tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" >"$prefix.environ"; then
-            ((++ending))
-        elif grep -qxF "WINEPREFIX=$prefix" "$prefix.environ"; then
-            printf '%s(%s) ' "$pid" "$(cut -d' ' -f2-3 2>/dev/null <"/proc/$pid/stat")"
+    local pid
+    for pid in $(pgrep -f -d ' ' 'wine|\.exe'); do
+        if tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$prefix"; then
+            printf '%s%s ' "$pid" "$(cut -d' ' -f2-3 2>/dev/null <"/proc/$pid/stat")"
         fi
     done
-    rm -f "$prefix.environ"
-    echo "$ending ending"
+    echo
 }
 note "alive at start: $(prefix_processes)"
 trap 'status=$?; echo "wine-test.sh: line $LINENO: \"$BASH_COMMAND\" failed with status $status" >&2; show_log' ERR
@@ -96,10 +94,27 @@ run() {
 # A persistent server before anything else: later Wine programs start in 0.1 s instead of 3 s.
 # Its output, and that of the services the first program starts, goes to the log, so that nothing but the
 # test program holds the caller's output open.
+# A server of this prefix that is still there (the lock says it is no run's) is stopped first: `wineserver -p`
+# fails with status 2 while another server holds the prefix. A Wine program started while no server runs
+# starts one of its own, which outlives it by seconds.
 start_server() {
-    note "wineserver -p"
-    wineserver -p 9>&- </dev/null >>"$log" 2>&1
-    server_started=yes
+    local status attempt
+    for attempt in 1 2 3; do
+        note "wineserver -p"
+        status=0
+        wineserver -p 9>&- </dev/null >>"$log" 2>&1 || status=$?
+        if [[ $status -eq 0 ]]; then
+            server_started=yes
+            return
+        fi
+        note "wineserver -p: status $status; alive: $(prefix_processes)"
+        [[ $status -eq 2 && $attempt -lt 3 ]] || break
+        note "wineserver -k (a server of this prefix is still there)"
+        timeout 30 wineserver -k 9>&- </dev/null >>"$log" 2>&1 || note "wineserver -k: status $?"
+    done
+    echo "wine-test.sh: wineserver -p failed with status $status" >&2
+    show_log
+    exit "$status"
 }
 
 dos_path() { local p; p=$(realpath "$1"); echo "Z:${p//\//\\}"; }
