@@ -270,11 +270,14 @@ TEST_F(QtPersonFuzz, RandomActionsKeepThePromises) {
     const auto start = static_cast<std::uint64_t>(environmentNumber(
         "PELLUCID_PERSON_FUZZ_START", static_cast<long long>(std::time(nullptr) % 1000000)));
     const bool stopServer = environmentNumber("PELLUCID_PERSON_FUZZ_STOP_SERVER", 0) != 0;
-    std::vector<ServerMode> modes = {ServerMode::Small, ServerMode::Large, ServerMode::TableLock};
+    // Stalls are where closing and cancelling meet: half the runs have them.
+    std::vector<ServerMode> modes = {ServerMode::Small, ServerMode::TableLock, ServerMode::Large,
+                                     ServerMode::TableLock};
     if (stopServer) modes.push_back(ServerMode::Stopped);
     std::printf("person fuzzer (Qt, %s): start number %llu, %lld s\n", standInFamily().c_str(),
                 static_cast<unsigned long long>(start), seconds);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto begun = std::chrono::steady_clock::now();
+    const auto until = begun + std::chrono::seconds(seconds);
     long runs = 0, actions = 0;
     for (std::uint64_t number = start; std::chrono::steady_clock::now() < until; ++number) {
         FuzzRun::Options options;
@@ -284,9 +287,12 @@ TEST_F(QtPersonFuzz, RandomActionsKeepThePromises) {
         ++runs;
         actions += static_cast<long>(result.performed.size());
         if (!result.failed) continue;
-        std::printf("person fuzzer: start number %llu (%s) fails after %zu actions: %s\nshrinking...\n",
-                    static_cast<unsigned long long>(number), modeName(options.mode), result.performed.size(),
-                    result.failure.c_str());
+        std::printf(
+            "person fuzzer: start number %llu (%s) fails after %zu actions, %.1f s into the run: "
+            "%s\nshrinking...\n",
+            static_cast<unsigned long long>(number), modeName(options.mode), result.performed.size(),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(),
+            result.failure.c_str());
         std::fflush(stdout);
         const auto shortest = shrink(
             result.performed,

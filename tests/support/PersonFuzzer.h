@@ -70,7 +70,10 @@ struct Action {
     std::string text;    // typed text; an access key's letter
     int number = 0;      // row, key or days
     int pass = 0;        // 0: with no command running; n: at the n-th event pass of the command that runs
-    int answer = 0;      // the person's answer to questions and the file picker while the action goes on
+    // The person's answer to questions (bit 0: Yes) and the file picker (from bit 1) while the action goes
+    // on; on a stalled server, bits 3 and 4 together stall it as the action starts, bits 5 and 6 saying which
+    // table.
+    int answer = 0;
 };
 
 // How the server behaves during a run.
@@ -196,31 +199,48 @@ class ServerStaller {
 
     bool stalling() const { return held_; }
 
+    // Stalls the server now, as the person starts a command (unless it is stalled already); returns once
+    // the stall holds.
+    void stallNow(int table) {
+        if (!thread_.joinable() || held_) return;
+        requestedTable_ = table;
+        requested_ = true;
+        for (int waited = 0; requested_ && waited < 500; waited += 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
   private:
-    void sleepFor(int milliseconds) {
-        for (int slept = 0; slept < milliseconds && !stop_; slept += 20)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Sleeps, or less when a stall is asked for.
+    void sleepFor(int milliseconds, bool untilRequested = false) {
+        for (int slept = 0; slept < milliseconds && !stop_ && !(untilRequested && requested_); slept += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     void run() {
         static const char* const tables[] = {"Subscriber", "BroadcastMessageRecipient", "BroadcastMessage"};
         while (!stop_) {
-            sleepFor(std::uniform_int_distribution<int>(300, 1500)(random_));
+            // Now and then of its own accord; mostly when the person starts a command.
+            sleepFor(std::uniform_int_distribution<int>(1000, 4000)(random_), true);
             if (stop_) break;
-            const int lengthMs = std::uniform_int_distribution<int>(1500, 4000)(random_);
+            const int lengthMs = std::uniform_int_distribution<int>(2000, 3500)(random_);
             if (mode_ == ServerMode::TableLock) {
                 std::optional<TableLock> lock;
                 try {
-                    lock.emplace(tables[std::uniform_int_distribution<int>(0, 2)(random_)], 30);
+                    const int table = requested_ ? requestedTable_.load()
+                                                 : std::uniform_int_distribution<int>(0, 2)(random_);
+                    lock.emplace(tables[table % 3], 30);
                 } catch (...) {
+                    requested_ = false;
                     continue;  // the table was busy: next time
                 }
                 held_ = true;
+                requested_ = false;
                 sleepFor(lengthMs);
                 held_ = false;
             } else {
 #ifndef _WIN32
                 held_ = true;
                 signalServer("STOP");
+                requested_ = false;
                 sleepFor(lengthMs);
                 signalServer("CONT");
                 held_ = false;
@@ -245,6 +265,8 @@ class ServerStaller {
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> held_{false};
+    std::atomic<bool> requested_{false};
+    std::atomic<int> requestedTable_{0};
 };
 
 // What a front end does for the fuzzer.
@@ -426,7 +448,7 @@ class FuzzRun {
     }
 
   public:
-    void setStaller(const ServerStaller* staller) { staller_ = staller; }
+    void setStaller(ServerStaller* staller) { staller_ = staller; }
 
   private:
     void checkAtRest() {
@@ -535,19 +557,20 @@ class FuzzRun {
         }
         const std::vector<Form*> forms = frontEnd_.reachableForms();
         if (forms.empty()) return std::nullopt;
-        // The topmost window mostly; the others (the main window beside the help viewer) sometimes.
-        Form& form =
-            *(chance(0.8) ? forms.back()
-                          : forms[static_cast<std::size_t>(pickInt(0, static_cast<int>(forms.size()) - 1))]);
+        // Any window that takes input: the modal one alone, or the main window and the help viewer beside it.
+        Form& form = *forms[static_cast<std::size_t>(pickInt(0, static_cast<int>(forms.size()) - 1))];
         Action a;
         a.form = form.name();
         a.pass = pass;
-        a.answer = pickInt(0, 15);
+        a.answer = pickInt(0, 127);
         std::vector<Control*> usable;
         for (Control* control : form.controls())
             if (control->visible && control->enabled && control->kind() != ControlKind::Label &&
-                control->kind() != ControlKind::Frame && control->kind() != ControlKind::Page)
+                control->kind() != ControlKind::Frame && control->kind() != ControlKind::Page) {
                 usable.push_back(control);
+                // Buttons start the commands: drawn twice as often.
+                if (control->kind() == ControlKind::Button) usable.push_back(control);
+            }
         std::vector<MenuItem*> items;
         std::function<void(const std::vector<MenuItem*>&)> collect = [&](const std::vector<MenuItem*>& menu) {
             for (MenuItem* item : menu) {
@@ -559,8 +582,10 @@ class FuzzRun {
             }
         };
         collect(form.menus);
+        // The close box (or, on a window without one, Alt+F4 and the window manager's close), most often
+        // while a command runs, where closing has gone wrong before.
         const int roll = pickInt(0, 99);
-        if (roll < 3 && form.hasCloseBox) {
+        if (roll < (pass > 0 ? 25 : 3)) {
             a.act = Act::CloseBox;
             return a;
         }
@@ -651,6 +676,9 @@ class FuzzRun {
         p_.person.answer = a.answer;
         actionsThisCommand_ = a.pass > 0 ? actionsThisCommand_ + 1 : 0;
         passes_ = 0;
+        // On a stalled server, a command that the action may start meets the stall a quarter of the time.
+        if (staller_ && a.pass == 0 && (a.answer & 24) == 24 && a.act != Act::Type && a.act != Act::Pick)
+            staller_->stallNow(a.answer >> 5);
         ++acting_;
         const bool took = frontEnd_.perform(a);
         --acting_;
@@ -715,7 +743,7 @@ class FuzzRun {
     MainForm& main_;
     FuzzFrontEnd& frontEnd_;
     std::mt19937_64 random_;
-    const ServerStaller* staller_ = nullptr;
+    ServerStaller* staller_ = nullptr;
     std::chrono::steady_clock::time_point started_;
     std::string folder_;
     Snapshot before_;
