@@ -270,9 +270,9 @@ TEST_F(QtPersonFuzz, RandomActionsKeepThePromises) {
     const auto start = static_cast<std::uint64_t>(environmentNumber(
         "PELLUCID_PERSON_FUZZ_START", static_cast<long long>(std::time(nullptr) % 1000000)));
     const bool stopServer = environmentNumber("PELLUCID_PERSON_FUZZ_STOP_SERVER", 0) != 0;
-    // Stalls are where closing and cancelling meet: half the runs have them.
-    std::vector<ServerMode> modes = {ServerMode::Small, ServerMode::TableLock, ServerMode::Large,
-                                     ServerMode::TableLock};
+    // Stalls are where closing and cancelling meet: two runs in five have them.
+    std::vector<ServerMode> modes = {ServerMode::Small, ServerMode::TableLock, ServerMode::Small,
+                                     ServerMode::Large, ServerMode::TableLock};
     if (stopServer) modes.push_back(ServerMode::Stopped);
     std::printf("person fuzzer (Qt, %s): start number %llu, %lld s\n", standInFamily().c_str(),
                 static_cast<unsigned long long>(start), seconds);

@@ -177,7 +177,7 @@ struct PickerFiles {
 };
 
 // How long a command may go on after its window was closed (cancelling a statement takes a moment).
-inline constexpr std::chrono::milliseconds kClosedCommandLimit{1500};
+inline constexpr std::chrono::milliseconds kClosedCommandLimit{1000};
 
 // The time between the program's start and its end; a run that takes longer hangs.
 inline constexpr std::chrono::seconds kRunLimit{90};
@@ -456,7 +456,11 @@ class FuzzRun {
         // The boxes shown since the last check.
         for (; checkedMessages_ < p_.person.messages.size(); ++checkedMessages_) {
             const std::string& box = p_.person.messages[checkedMessages_];
-            const bool error = box.rfind("Error ", 0) == 0 || box.rfind("(error)", 0) == 0;
+            // The small profile holds one odd value on purpose: the newer family's message 212 names no
+            // stream file, which playing it reports (and then says it has no file).
+            const bool oddData =
+                box == "Error 94 (Invalid use of Null) in procedure cmdListen_Click of Form frmMain";
+            const bool error = (box.rfind("Error ", 0) == 0 || box.rfind("(error)", 0) == 0) && !oddData;
             if (error && !stalled()) return fail("a box on a healthy server: \"" + box + "\"");
             if (box == "Message deleted") deletedSaid_ = true;
             if (box == "Message added") addedSaid_ = true;
@@ -553,7 +557,7 @@ class FuzzRun {
     std::optional<Action> drawOnce(int pass) {
         if (pass > 0) {
             // Inside a command: now and then, and not too often in one command.
-            if (actionsThisCommand_ >= 4 || !chance(0.2)) return std::nullopt;
+            if (actionsThisCommand_ >= 6 || !chance(0.35)) return std::nullopt;
         }
         const std::vector<Form*> forms = frontEnd_.reachableForms();
         if (forms.empty()) return std::nullopt;
@@ -562,14 +566,30 @@ class FuzzRun {
         Action a;
         a.form = form.name();
         a.pass = pass;
+        // A list being rebuilt under the person's pointer: clicked, double-clicked or moved by keys half of
+        // the time.
+        if (pass > 0 && chance(0.5))
+            for (Form* shown : forms)
+                for (Control* control : shown->controls())
+                    if (control->kind() == ControlKind::Grid && control->visible &&
+                        !controlAs<GridControl>(*control).isPainting()) {
+                        a.form = shown->name();
+                        a.target = control->name();
+                        a.answer = pickInt(0, 127);
+                        const int kind = pickInt(0, 2);
+                        a.act = kind == 0 ? Act::Row : kind == 1 ? Act::DoubleRow : Act::Key;
+                        a.number = a.act == Act::Key ? pickInt(kKeyUp, kKeyPageDown) : pickInt(1, 12);
+                        return a;
+                    }
         a.answer = pickInt(0, 127);
         std::vector<Control*> usable;
         for (Control* control : form.controls())
             if (control->visible && control->enabled && control->kind() != ControlKind::Label &&
                 control->kind() != ControlKind::Frame && control->kind() != ControlKind::Page) {
                 usable.push_back(control);
-                // Buttons start the commands: drawn twice as often.
+                // Buttons start the commands, and a list is where input meets a rebuild: drawn more often.
                 if (control->kind() == ControlKind::Button) usable.push_back(control);
+                if (control->kind() == ControlKind::Grid) usable.insert(usable.end(), 3, control);
             }
         std::vector<MenuItem*> items;
         std::function<void(const std::vector<MenuItem*>&)> collect = [&](const std::vector<MenuItem*>& menu) {

@@ -363,10 +363,10 @@ TEST_F(Win32PersonFuzz, RandomActionsKeepThePromises) {
     if (seconds <= 0) GTEST_SKIP() << "a run of its own (PELLUCID_PERSON_FUZZ_SECONDS)";
     const auto start = static_cast<std::uint64_t>(environmentNumber(
         "PELLUCID_PERSON_FUZZ_START", static_cast<long long>(std::time(nullptr) % 1000000)));
-    // Stalls are where closing and cancelling meet: half the runs have them. (Stopping the server's processes
-    // is for the Linux runs.)
-    const std::vector<ServerMode> modes = {ServerMode::Small, ServerMode::TableLock, ServerMode::Large,
-                                           ServerMode::TableLock};
+    // Stalls are where closing and cancelling meet: two runs in five have them. (Stopping the server's
+    // processes is for the Linux runs.)
+    const std::vector<ServerMode> modes = {ServerMode::Small, ServerMode::TableLock, ServerMode::Small,
+                                           ServerMode::Large, ServerMode::TableLock};
     std::printf("person fuzzer (Win32, %s): start number %llu, %lld s\n", standInFamily().c_str(),
                 static_cast<unsigned long long>(start), seconds);
     std::fflush(stdout);
