@@ -208,6 +208,7 @@ class QtPersonFuzz : public OnStandIn {
             result.failure = "the program did not start";
             return result;
         }
+        applyModeLimits(options.mode);
         std::filesystem::create_directories(p.folder.path() / "picker");
         p.person.files = pickerFiles(p.folder.path() / "picker");
         QtFrontEnd frontEnd;

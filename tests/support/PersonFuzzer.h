@@ -360,8 +360,8 @@ class FuzzRun {
             if (yes && text.rfind("Are you sure you want to delete", 0) == 0) {
                 const long row = main_.gridMessages.CurrentRow();
                 if (row > 0 && row < main_.gridMessages.RowCount())
-                    deletable_.insert(
-                        main_.gridMessages.CellText(row, main_.gridMessages.ColumnIndexByKey("ObjectID")));
+                    deletable_.insert(lowerId(
+                        main_.gridMessages.CellText(row, main_.gridMessages.ColumnIndexByKey("ObjectID"))));
             }
         };
         started_ = std::chrono::steady_clock::now();
@@ -387,6 +387,8 @@ class FuzzRun {
         if (std::chrono::steady_clock::now() - started_ > kRunLimit) return fail("the run took too long");
         std::optional<Action> next = nextAction(0);
         if (!next) {
+            // The last check reads the server too: once it answers.
+            if (!serverChecked_ && !ended()) return;
             done_ = true;
             return;
         }
@@ -409,6 +411,13 @@ class FuzzRun {
     using Snapshot = std::map<std::string, Row>;
 
     bool quorum() const { return p_.program.gServerVersion.bIsQRM; }
+
+    // Ids compare without case: the driver gives GUIDs read as text in upper case, the server's own text is
+    // lower case.
+    static std::string lowerId(std::string id) {
+        for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return id;
+    }
 
     void fail(const std::string& what) {
         if (failure_.empty()) failure_ = what;
@@ -437,7 +446,7 @@ class FuzzRun {
             const std::string text = std::get<std::string>(read.Field("r"));
             const auto first = text.find('|');
             const auto last = text.rfind('|');
-            rows[text.substr(0, first)] =
+            rows[lowerId(text.substr(0, first))] =
                 Row{text.substr(first + 1, last - first - 1), std::stol(text.substr(last + 1))};
         }
         return rows;
@@ -456,6 +465,7 @@ class FuzzRun {
         // The boxes shown since the last check.
         for (; checkedMessages_ < p_.person.messages.size(); ++checkedMessages_) {
             const std::string& box = p_.person.messages[checkedMessages_];
+            if (trace()) std::fprintf(stderr, "    box: %s\n", box.c_str());
             // The small profile holds one odd value on purpose: the newer family's message 212 names no
             // stream file, which playing it reports (and then says it has no file).
             const bool oddData =
@@ -480,6 +490,7 @@ class FuzzRun {
                 }
             }
         }
+        serverChecked_ = false;
         if (staller_ && staller_->stalling()) return;  // the server is read when it answers
         checkServer();
     }
@@ -488,6 +499,7 @@ class FuzzRun {
         Snapshot now;
         try {
             now = snapshot();
+            serverChecked_ = true;
         } catch (const Failure& failure) {
             if (stalled()) return;
             return fail("the server could not be read: " + failure.description());
@@ -769,6 +781,7 @@ class FuzzRun {
     Snapshot before_;
     std::set<std::string> filed_;
     std::set<std::string> deletable_;
+    bool serverChecked_ = false;  // by the last check
     bool insertPressed_ = false;
     bool deletedSaid_ = false;
     bool addedSaid_ = false;
@@ -814,9 +827,13 @@ inline void prepareServer(ServerMode mode, const std::string& streamFilesFolder)
     resetStandIn();
     putStandInFilesBack(streamFilesFolder);
     if (mode == ServerMode::Large) runOnStandIn("SELECT standin_generate(40, 300, 0.5)");
-    // A stalled server fails statements at a short limit, so that a run goes on.
+}
+
+// The time limits of a run in a mode, set once the program has started (its start sets its own): a stalled
+// server fails statements at a short limit, so that a run goes on.
+inline void applyModeLimits(ServerMode mode) {
     setDatabaseLimits(mode == ServerMode::Small || mode == ServerMode::Large ? DatabaseLimits{}
-                                                                             : DatabaseLimits{15, 3});
+                                                                             : DatabaseLimits{15, 2});
 }
 
 // The files the person's picker offers: a good WAV, one whose name is too long, one with odd characters, one

@@ -317,6 +317,7 @@ class Win32PersonFuzz : public OnStandIn {
                 result.failure = "the program did not start";
                 return;
             }
+            applyModeLimits(options.mode);
             std::filesystem::create_directories(p.folder.path() / "picker");
             p.person.files = pickerFiles(p.folder.path() / "picker");
             Win32FrontEnd frontEnd;
