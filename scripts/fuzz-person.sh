@@ -22,7 +22,7 @@ export PELLUCID_PERSON_FUZZ_SECONDS=$seconds PELLUCID_PERSON_FUZZ_START=$start
 export QT_QPA_PLATFORM=offscreen PELLUCID_SANITIZED=1
 export LSAN_OPTIONS=suppressions=$repo/tests/sanitizers/lsan.supp:print_suppressions=0
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export PELLUCID_WINE_PREFIX=$repo/build/wine-prefix PELLUCID_WINE_TIMEOUT=$((seconds + 900))
+export PELLUCID_WINE_PREFIX=$repo/build/wine-prefix-person-fuzz PELLUCID_WINE_TIMEOUT=$((seconds + 900))
 status=0
 for family in 4x qrm; do
   "$repo/server/standin" start "$family" >/dev/null
