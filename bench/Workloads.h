@@ -18,7 +18,7 @@
 
 #include "RawOdbc.h"
 #include "forms/Grid.h"
-#include "views/SubscriberSearchForm.h"
+#include "program/Family.h"
 
 namespace bench {
 
@@ -116,10 +116,11 @@ struct ListStatements {
 };
 
 inline ListStatements listStatements(bool quorum) {
+    const pellucid::Family& family = pellucid::familyOf(quorum);
     if (quorum)
         return {"SELECT * FROM vw_BroadcastMessage",
-                "SELECT DisplayName FROM vw_Subscriber WHERE ObjectID=?",
-                "SELECT * FROM vw_BroadcastMessageRecipient WHERE BroadcastMessageOBjectID=? AND Status='0'",
+                family.senderName,
+                family.pendingRecipients,
                 0,
                 1,
                 "SELECT s.DisplayName, m.CreationDate, m.StartDate, m.EndDate, (SELECT count(*) FROM "
@@ -128,8 +129,8 @@ inline ListStatements listStatements(bool quorum) {
                 "m.SubscriberObjectID"};
     return {
         "SELECT * FROM vw_BroadcastMessage",
-        "SELECT DisplayName FROM vw_Subscriber WHERE SubscriberObjectID=?",
-        "SELECT * FROM vw_BroadcastMessageRecipient WHERE Message=? AND Listened='0'",
+        family.senderName,
+        family.pendingRecipients,
         0,
         2,
         "SELECT s.DisplayName, m.CreationTime, m.StartTime, m.EndTime, (SELECT count(*) FROM "
@@ -162,21 +163,10 @@ inline RawResult rawRefill(RawOdbc& raw, bool quorum, std::size_t* largestText =
 }
 
 inline std::string searchStatement(bool quorum) {
-    return pellucid::SubscriberSearchForm::subscriberQuery(quorum, "LastName");
+    return pellucid::subscriberSearch(pellucid::familyOf(quorum), "LastName");
 }
 
-inline std::string reviewStatement(bool quorum) {
-    if (quorum)
-        return "SELECT vw_Subscriber.FirstName, vw_Subscriber.LastName, vw_Subscriber.Alias, "
-               "vw_Subscriber.DTMFAccessID, vw_BroadcastMessageRecipient.Status FROM vw_Subscriber INNER "
-               "JOIN "
-               "vw_BroadcastMessageRecipient ON vw_BroadcastMessageRecipient.SubscriberObjectID = "
-               "vw_Subscriber.ObjectID WHERE vw_BroadcastMessageRecipient.BroadcastMessageObjectID=?";
-    return "SELECT vw_Subscriber.FirstName, vw_Subscriber.LastName, vw_Subscriber.Alias, "
-           "vw_Subscriber.DTMFAccessID, vw_BroadcastMessageRecipient.Listened FROM vw_Subscriber INNER JOIN "
-           "vw_BroadcastMessageRecipient ON vw_BroadcastMessageRecipient.Subscriber = "
-           "vw_Subscriber.SubscriberObjectID WHERE vw_BroadcastMessageRecipient.Message=?";
-}
+inline std::string reviewStatement(bool quorum) { return pellucid::familyOf(quorum).recipients; }
 
 // The earliest message: in the large profiles one that every subscriber receives, in the small one 201.
 inline std::string earliestMessage(RawOdbc& raw, bool quorum) {

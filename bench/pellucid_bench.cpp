@@ -30,6 +30,7 @@
 #include "create/NewMessage.h"
 #include "create/SendNewForm.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/RunOnSystem.h"
 #include "messages/MessageList.h"
 #include "platform/Database.h"
 #include "program/ServerPaths.h"
@@ -425,20 +426,15 @@ int startUpAsProgram(int argc, char** argv) {
     } person;
     pellucid::QtDesktop desktop;
     pellucid::QtWindowService windows;
-    pellucid::SystemClock clock;
-    pellucid::SystemRegionalSettings regional;
-    const auto registry = pellucid::makeSystemRegistry();
-    const auto workstation = pellucid::makeSystemWorkstationService();
-    pellucid::QtProgramLife life([] {});
-    pellucid::Program program(pellucid::Platform{person, desktop, life, windows, clock, regional, *registry,
-                                                 *workstation, pellucid::currentProgramFile()});
-    pellucid::MainForm form(program);
-    if (!form.startUp()) return 1;
-    pellucid::FormWindow window(form);
-    window.show();
-    QCoreApplication::processEvents();
-    sayReady();
-    return 0;
+    auto showMainWindow = [](pellucid::MainForm& form) {
+        pellucid::FormWindow window(form);
+        window.show();
+        QCoreApplication::processEvents();
+        sayReady();
+        return 0;
+    };
+    return pellucid::runOnSystem<pellucid::QtProgramLife>(person, desktop, windows, showMainWindow)
+        .value_or(1);
 }
 
 int bareWindow(int argc, char** argv) {

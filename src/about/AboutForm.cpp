@@ -39,7 +39,7 @@ std::string versionCaption(int major, int minor, int revision) {
 std::string languageItemName(int index) { return "mnuLanguageList(" + std::to_string(index) + ")"; }
 
 AboutForm::AboutForm(Program& program)
-    : Form("frmAbout", program.os.person, program.gate),
+    : Form("frmAbout", program.platform.person, program.gate),
       lblVersionTitle(*this, "lblVersionTitle", "Version:", {3240, 300, 975, 195}),
       lblVersion(*this, "lblVersion", "", {4260, 300, 1755, 255}),
       lblChangeLanguage(*this, "lblChangeLanguage", "Change Language", {180, 1860, 2895, 195}),
@@ -66,7 +66,7 @@ AboutForm::AboutForm(Program& program)
 void AboutForm::Form_Load() {
     auto handler = FailureHandler::custom(
         [](const Failure& failure) { return "Error in FormLoad routine:" + failure.description(); },
-        [this](const std::string& text) { program_.os.person.showMessage(text); });
+        [this](const std::string& text) { program_.platform.person.showMessage(text); });
     handler.step(
         [&] { lblVersion.caption = versionCaption(build::kMajor, build::kMinor, build::kRevision); });
     handler.step([&] {
@@ -83,7 +83,7 @@ void AboutForm::mnuLanguageList_Click(int index) {
     // Every step that fails is passed over without a word: there is no language manager, and no window of
     // the program has an "_Auto_Init" procedure to call.
     auto steps = FailureHandler::silent();
-    Person& person = program_.os.person;
+    Person& person = program_.platform.person;
     auto manager = [this]() -> LanguageManager& {
         if (!languageManager) throw Failure(kObjectNotSet, "Object variable or With block variable not set");
         return *languageManager;

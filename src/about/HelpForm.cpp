@@ -15,7 +15,7 @@ std::string helpPageAddress(const std::filesystem::path& programFolder) {
 }
 
 HelpForm::HelpForm(Program& program)
-    : Form("frmHelp", program.os.person, program.gate),
+    : Form("frmHelp", program.platform.person, program.gate),
       browserHelp(*this, "browserHelp", {180, 180, 9075, 7335}),
       lblPageUnavailable(*this, "lblPageUnavailable", "The help page cannot be shown in this window.",
                          {180, 180, 8000, 255}),
@@ -33,7 +33,7 @@ HelpForm::HelpForm(Program& program)
 }
 
 void HelpForm::Form_Load() {
-    browserHelp.address = helpPageAddress(program_.os.programFile.folder);
+    browserHelp.address = helpPageAddress(program_.platform.programFile.folder);
     browserHelp.visible = true;
     lblPageUnavailable.visible = false;
     lnkOpenInBrowser.visible = false;
@@ -61,8 +61,8 @@ void HelpForm::Form_PageUnavailable(Page& page) {
 
 void HelpForm::lnkOpenInBrowser_Click() {
     const std::string address = browserHelp.address;
-    if (!program_.os.desktop.openAddress(address))
-        program_.os.person.showMessage("Could not open the web browser on " + address);
+    if (!program_.platform.desktop.openAddress(address))
+        program_.platform.person.showMessage("Could not open the web browser on " + address);
 }
 
 }  // namespace pellucid

@@ -1,12 +1,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "core/DateTime.h"
-#include "core/Regional.h"
-#include "mainwindow/MainForm.h"
-#include "platform/RegistryAPI.h"
-#include "platform/WorkStationInfo.h"
-#include "program/Program.h"
+#include "mainwindow/RunOnSystem.h"
 #include "qt/FormWindow.h"
 #include "qt/Look.h"
 #include "qt/QtPerson.h"
@@ -20,21 +15,11 @@ int main(int argc, char** argv) {
     pellucid::QtPerson person;
     pellucid::QtDesktop desktop;
     pellucid::QtWindowService windows;
-    pellucid::SystemClock clock;
-    pellucid::SystemRegionalSettings regional;
-    const auto registry = pellucid::makeSystemRegistry();
-    const auto workstation = pellucid::makeSystemWorkstationService();
-    pellucid::Program* running = nullptr;
-    pellucid::QtProgramLife life([&running] {
-        if (running) running->gLogFile.close();
-    });
-    pellucid::Program program(pellucid::Platform{person, desktop, life, windows, clock, regional, *registry,
-                                                 *workstation, pellucid::currentProgramFile()});
-    running = &program;
-
-    pellucid::MainForm form(program);
-    if (!form.startUp()) return 0;
-    pellucid::FormWindow window(form);
-    window.show();
-    return QApplication::exec();
+    auto showMainWindow = [](pellucid::MainForm& form) {
+        pellucid::FormWindow window(form);
+        window.show();
+        return QApplication::exec();
+    };
+    return pellucid::runOnSystem<pellucid::QtProgramLife>(person, desktop, windows, showMainWindow)
+        .value_or(0);
 }

@@ -1,11 +1,6 @@
 #include <windows.h>
 
-#include "core/DateTime.h"
-#include "core/Regional.h"
-#include "mainwindow/MainForm.h"
-#include "platform/RegistryAPI.h"
-#include "platform/WorkStationInfo.h"
-#include "program/Program.h"
+#include "mainwindow/RunOnSystem.h"
 #include "win32/Win32Desktop.h"
 #include "win32/Win32FormWindow.h"
 #include "win32/Win32MessageLoop.h"
@@ -16,24 +11,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     pellucid::Win32Person person;
     pellucid::Win32Desktop desktop;
     pellucid::Win32WindowService windows;
-    pellucid::SystemClock clock;
-    pellucid::SystemRegionalSettings regional;
-    const auto registry = pellucid::makeSystemRegistry();
-    const auto workstation = pellucid::makeSystemWorkstationService();
-    pellucid::Program* running = nullptr;
-    pellucid::Win32ProgramLife life([&running] {
-        if (running) running->gLogFile.close();
-    });
-    pellucid::Program program(pellucid::Platform{person, desktop, life, windows, clock, regional, *registry,
-                                                 *workstation, pellucid::currentProgramFile()});
-    running = &program;
-
-    pellucid::MainForm form(program);
-    if (!form.startUp()) return 0;
-    pellucid::Win32FormWindow window(form);
-    window.setIcon(LoadIconW(instance, MAKEINTRESOURCEW(pellucid::kProgramIconResource)));
-    window.quitWhenClosed();
-    desktop.setOwner(window.handle());
-    window.show(show);
-    return pellucid::runMessageLoop();
+    auto showMainWindow = [&](pellucid::MainForm& form) {
+        pellucid::Win32FormWindow window(form);
+        window.setIcon(LoadIconW(instance, MAKEINTRESOURCEW(pellucid::kProgramIconResource)));
+        window.quitWhenClosed();
+        desktop.setOwner(window.handle());
+        window.show(show);
+        return pellucid::runMessageLoop();
+    };
+    return pellucid::runOnSystem<pellucid::Win32ProgramLife>(person, desktop, windows, showMainWindow)
+        .value_or(0);
 }

@@ -56,6 +56,17 @@ class FailureHandler {
         }
     }
 
+    // Runs a step that yields a value: its value, or `fallback` when it failed (and was reported).
+    template <class T, class Step>
+    T value(T fallback, Step&& body) {
+        try {
+            return std::forward<Step>(body)();
+        } catch (...) {
+            reportCurrent();
+            return fallback;
+        }
+    }
+
     // Tests a condition; a condition that fails to evaluate is reported and counts as true.
     template <class Condition>
     bool test(Condition&& condition) {

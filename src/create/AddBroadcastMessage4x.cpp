@@ -23,7 +23,7 @@ std::string storedName(std::int64_t seconds, const std::string& fileName) {
 }  // namespace
 
 void AddBroadcastMessage_4x(Program& p, const NewMessage& message) {
-    Person& who = p.os.person;
+    Person& who = p.platform.person;
     auto handler =
         FailureHandler::errorBox(who, ProcedureName::ofForm("AddBroadcastMessage_4x", "frmSendNew"));
 
@@ -31,7 +31,7 @@ void AddBroadcastMessage_4x(Program& p, const NewMessage& message) {
     std::int64_t seconds = 0;
     std::string fileName;
     if (!handler.step([&] {
-            seconds = p.os.clock.now().secondsSince1970();
+            seconds = p.platform.clock.now().secondsSince1970();
             fileName = utf8Of(pathFromUtf8(message.wavPath).filename());
         }))
         return;
@@ -73,7 +73,7 @@ void AddBroadcastMessage_4x(Program& p, const NewMessage& message) {
             if (message.start) create.SetParameter("@StartTime", ParameterType::Date, *message.start);
             if (message.end) create.SetParameter("@EndTime", ParameterType::Date, *message.end);
         },
-        "SELECT BroadcastMessageObjectID FROM vw_BroadcastMessage WHERE StreamPath = ?", {name});
+        name);
     if (!registered) return;
     who.showMessage(kMessageAdded);
 }

@@ -6,36 +6,29 @@
 #include "create/NewMessage.h"
 #include "create/VoiceFile.h"
 #include "platform/Database.h"
+#include "program/Family.h"
 #include "program/Program.h"
 
 namespace pellucid {
 
 namespace {
-const std::string kAuditComponent = "Pellucid";
-
-// Who makes the change, as the server's audit records it: read for each call.
-std::string auditAlias(Program& program) {
-    WorkStationInfo& workStation = program.gWorkStation();
-    return workStation.Domain() + "\\" + workStation.UserName();
-}
-
 bool isBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 }  // namespace
 
 void AddBroadcastMessage_QRM(Program& p, const NewMessage& message) {
-    Person& who = p.os.person;
+    Person& who = p.platform.person;
     auto handler =
         FailureHandler::errorBox(who, ProcedureName::ofForm("AddBroadcastMessage_QRM", "frmSendNew"));
 
     std::string fileName(40, ' ');
     if (!handler.step([&] {
-            Command allocate(p.gConnectionString, "csp_AllocateVoiceFile");
+            Command allocate(p.gConnectionString, kFamilyQrm.allocateProcedure);
             allocate.SetParameter("@AuditAlias", ParameterType::VarChar, auditAlias(p));
             allocate.SetParameter("@AuditComponent", ParameterType::VarChar, kAuditComponent);
             allocate.SetParameter("@ReserveTime", ParameterType::Integer, std::int64_t{2});
             allocate.Execute();
             const Value& allocated = allocate.Parameter("@FileName");
-            if (!isNull(allocated)) fileName = textOf(allocated, p.os.regional);
+            if (!isNull(allocated)) fileName = textOf(allocated, p.platform.regional);
         }))
         return;
     if (isBlank(fileName)) {
@@ -66,10 +59,7 @@ void AddBroadcastMessage_QRM(Program& p, const NewMessage& message) {
             if (message.start) create.SetParameter("@StartDate", ParameterType::Date, *message.start);
             if (message.end) create.SetParameter("@EndDate", ParameterType::Date, *message.end);
         },
-        "SELECT m.ObjectID FROM vw_BroadcastMessage m JOIN vw_StreamFile f ON f.ObjectID = "
-        "m.StreamFileObjectID "
-        "WHERE f.FileName = ?",
-        {fileName});
+        fileName);
     if (!registered) return;
     who.showMessage(kMessageAdded);
 }

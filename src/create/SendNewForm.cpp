@@ -39,7 +39,7 @@ bool isFile(const std::string& path) {
 }  // namespace
 
 SendNewForm::SendNewForm(Program& program, std::function<void()> showHelp, std::function<void()> showAbout)
-    : Form(kSendNewForm, program.os.person, program.gate),
+    : Form(kSendNewForm, program.platform.person, program.gate),
       Frame1(*this, "Frame1", "WAV file to insert as a broadcast message:", {30, 150, 5925, 645}),
       txtMessagePath(*this, "txtMessagePath", {60, 270, 4935, 285}, &Frame1),
       cmbBrowse(*this, "cmbBrowse", "Browse...", {5040, 240, 825, 345}, &Frame1),
@@ -70,7 +70,7 @@ SendNewForm::SendNewForm(Program& program, std::function<void()> showHelp, std::
     txtMessagePath.readOnly = true;
     txtSubscriberDisplayName.readOnly = true;
     txtSubscriberObjectID.visible = false;
-    const std::string dateFormat = datePickerFormat(program.os.regional);
+    const std::string dateFormat = datePickerFormat(program.platform.regional);
     dateStart.format = dateFormat;
     dateEnd.format = dateFormat;
     menus = {&mnuFile, &mnuTopHelp};
@@ -96,13 +96,13 @@ void SendNewForm::Form_Load() {
     auto handler = FailureHandler::errorBox(person(), ProcedureName::ofForm("Form_Load", kSendNewForm));
     // Every showing starts from the design: no file, no owner, both boxes ticked and their pickers off.
     for (TextBox* box : {&txtMessagePath, &txtSubscriberDisplayName, &txtSubscriberObjectID})
-        handler.step([&] { box->text.clear(); });
-    for (CheckBox* box : {&chkNoStartDate, &chkNoEndDate}) handler.step([&] { box->ticked = true; });
+        box->text.clear();
+    for (CheckBox* box : {&chkNoStartDate, &chkNoEndDate}) box->ticked = true;
     // The end picker's earliest moment is read first, so it is never later than the start picker's.
     for (DatePicker* date : {&dateEnd, &dateStart}) {
         handler.step([&] {
             date->enabled = false;
-            date->minDate = program_.os.clock.now();
+            date->minDate = program_.platform.clock.now();
             date->date = date->minDate;
         });
     }
@@ -138,7 +138,7 @@ void SendNewForm::cmbBrowse_Click() {
 
 void SendNewForm::cmdSearch_Click() {
     SubscriberSearchForm search(program_);
-    program_.os.windows.showModal(search);
+    program_.platform.windows.showModal(search);
     if (search.bCancelHit) return;
     txtSubscriberDisplayName.text = search.strDisplayName;
     txtSubscriberObjectID.text = search.strObjectID;
@@ -151,52 +151,49 @@ void SendNewForm::cmdInsert_Click() {
     const DatePicker& start = dateStart;
     const DatePicker& end = dateEnd;
 
-    if (handler.test([&] { return txtMessagePath.text.empty(); })) {
+    if (txtMessagePath.text.empty()) {
         who.showMessage(kNoFile);
         return;
     }
-    if (handler.test([&] { return txtSubscriberObjectID.text.empty(); })) {
+    if (txtSubscriberObjectID.text.empty()) {
         who.showMessage(kNoOwner);
         return;
     }
-    if (handler.test([&] { return start.enabled && end.enabled && end.date <= start.date; })) {
+    if (start.enabled && end.enabled && end.date <= start.date) {
         who.showMessage(kEndBeforeStart);
         return;
     }
-    if (handler.test([&] { return end.enabled && end.date < p.os.clock.now(); })) {
+    if (handler.test([&] { return end.enabled && end.date < p.platform.clock.now(); })) {
         who.showMessage(kEndBeforeToday);
         return;
     }
 
     // What was checked is what is logged and stored, whatever the window does while the log is written.
     NewMessage message;
-    std::string owner;
-    handler.step([&] {
-        message.wavPath = txtMessagePath.text;
-        message.ownerId = txtSubscriberObjectID.text;
-        if (!chkNoStartDate.ticked) message.start = start.date;
-        if (!chkNoEndDate.ticked) message.end = end.date;
-        owner = txtSubscriberDisplayName.text;
-    });
+    message.wavPath = txtMessagePath.text;
+    message.ownerId = txtSubscriberObjectID.text;
+    if (!chkNoStartDate.ticked) message.start = start.date;
+    if (!chkNoEndDate.ticked) message.end = end.date;
+    const std::string owner = txtSubscriberDisplayName.text;
     handler.step([&] { who.setWaitPointer(true); });
     const std::string indent(8, ' ');
-    handler.step([&] { WriteLog(p, "", false); });
-    handler.step([&] { WriteLog(p, " Adding new broadcast message", true); });
-    handler.step([&] { WriteLog(p, indent + "WAV File Path=" + message.wavPath, false); });
-    handler.step([&] { WriteLog(p, indent + "Owner = " + owner, false); });
+    WriteLog(p, "", false);
+    WriteLog(p, " Adding new broadcast message", true);
+    WriteLog(p, indent + "WAV File Path=" + message.wavPath, false);
+    WriteLog(p, indent + "Owner = " + owner, false);
     handler.step([&] {
-        WriteLog(
-            p,
-            indent + (message.end ? "End date = " + generalDate(p.os.regional, *message.end) : "No end date"),
-            false);
+        WriteLog(p,
+                 indent + (message.end ? "End date = " + generalDate(p.platform.regional, *message.end)
+                                       : "No end date"),
+                 false);
     });
     handler.step([&] {
         WriteLog(p,
-                 indent + (message.start ? "Start date = " + generalDate(p.os.regional, *message.start)
+                 indent + (message.start ? "Start date = " + generalDate(p.platform.regional, *message.start)
                                          : "No start date"),
                  false);
     });
-    handler.step([&] { ReopenLogFile(p); });
+    ReopenLogFile(p);
     handler.step([&] {
         if (p.gServerVersion.bIsQRM)
             AddBroadcastMessage_QRM(p, message);

@@ -8,6 +8,7 @@
 #include "core/Person.h"
 #include "core/Text.h"
 #include "platform/Database.h"
+#include "program/Family.h"
 #include "program/Program.h"
 #include "program/ServerPaths.h"
 
@@ -16,15 +17,15 @@ namespace pellucid {
 std::optional<std::filesystem::path> streamFilesFolderForNewMessage(Program& program) {
     const std::string folder = strGetStreamFilesPath(program);
     if (folder.empty()) {
-        program.os.person.showMessage(
+        program.platform.person.showMessage(
             "The server's stream-files folder could not be found, so the message was not added.");
         return std::nullopt;
     }
     const std::filesystem::path path = pathFromUtf8(folder);
     std::error_code ignored;
     if (!std::filesystem::is_directory(path, ignored)) {
-        program.os.person.showMessage("The stream-files folder " + folder +
-                                      " does not exist, so the message was not added.");
+        program.platform.person.showMessage("The stream-files folder " + folder +
+                                            " does not exist, so the message was not added.");
         return std::nullopt;
     }
     return path;
@@ -91,11 +92,11 @@ void VoiceFileCopy::keepUnlessSurelyUnused(Person& person, const std::function<b
 }
 
 bool registerNewMessage(Program& program, FailureHandler& handler, VoiceFileCopy& copy,
-                        const std::function<void(Command&)>& fill, const char* lookup,
-                        const std::vector<Value>& keys) {
+                        const std::function<void(Command&)>& fill, const std::string& storedName) {
+    const Family& family = familyOf(program.gServerVersion.bIsQRM);
     bool asked = false;
     const bool registered = handler.step([&] {
-        Command create(program.gConnectionString, "csp_BroadcastMessageCreate");
+        Command create(program.gConnectionString, family.createProcedure);
         fill(create);
         asked = true;
         create.Execute();
@@ -107,9 +108,10 @@ bool registerNewMessage(Program& program, FailureHandler& handler, VoiceFileCopy
     // A server that was asked may have stored the message before the call failed (a link dropped while its
     // results drained, an error raised after the insert): its file then stays.
     if (asked)
-        copy.keepUnlessSurelyUnused(program.os.person, [&] {
+        copy.keepUnlessSurelyUnused(program.platform.person, [&] {
             Recordset found;
-            found.Open(lookup, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly, keys);
+            found.Open(family.messageByVoiceFile, program.gConnectionString, CursorType::Keyset,
+                       LockType::ReadOnly, {storedName});
             return found.RecordCount() == 0;
         });
     return false;

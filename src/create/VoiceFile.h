@@ -45,13 +45,12 @@ class VoiceFileCopy {
     bool kept_ = false;
 };
 
-// Registers a new message whose voice file `copy` put in place: calls csp_BroadcastMessageCreate with the
-// parameters that `fill` sets, reporting a failure through `handler`. When the call failed after the server
-// was asked, the copy stays unless `lookup` (a statement that finds the message by its file, with `keys`)
-// surely finds none. True when the message was registered; the copy is then kept.
+// Registers a new message whose voice file `copy` put in place under `storedName`: calls the family's
+// csp_BroadcastMessageCreate with the parameters that `fill` sets, reporting a failure through `handler`.
+// When the call failed after the server was asked, the copy stays unless the family's look-up by the stored
+// name surely finds no message for it. True when the message was registered; the copy is then kept.
 bool registerNewMessage(Program& program, FailureHandler& handler, VoiceFileCopy& copy,
-                        const std::function<void(Command&)>& fill, const char* lookup,
-                        const std::vector<Value>& keys);
+                        const std::function<void(Command&)>& fill, const std::string& storedName);
 
 // The number of characters of a UTF-8 text, as names are measured.
 std::size_t characterCount(const std::string& text);

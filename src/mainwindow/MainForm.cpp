@@ -24,7 +24,7 @@ const MainLayout& designedLayout() {
 }  // namespace
 
 MainForm::MainForm(Program& program)
-    : Form("frmMain", program.os.person, program.gate),
+    : Form("frmMain", program.platform.person, program.gate),
       lblPendingMessages(*this, "lblPendingMessages", "Pending broadcast messages:", designedLayout().label),
       gridMessages(*this, "gridMessages", messageListColumns(), designedLayout().grid),
       cmdDeleteMessage(*this, "cmdDeleteMessage", "&Delete Message", designedLayout().deleteButton),
@@ -74,17 +74,16 @@ bool MainForm::startUp() {
 
 void MainForm::Form_Load() {
     Program& p = program_;
-    auto handler = FailureHandler::errorBox(p.os.person, ProcedureName::ofForm("Form_Load", "frmMain"));
-    std::string path;
-    handler.step([&] { path = GenerateNewLogFileName(p); });
+    auto handler = FailureHandler::errorBox(p.platform.person, ProcedureName::ofForm("Form_Load", "frmMain"));
+    const std::string path = handler.value(std::string(), [&] { return GenerateNewLogFileName(p); });
     handler.step([&] { WriteLogHeader(p, path); });
-    handler.step([&] { ReopenLogFile(p); });
-    handler.step([&] { WriteLog(p, "Fetching Halvo version", false); });
-    ServerVersionInfo version;
-    handler.step([&] { version = getVersion(p.os.registry, p.os.person); });
-    handler.step([&] { WriteLog(p, "Halvo version=" + version.strVersion, false); });
+    ReopenLogFile(p);
+    WriteLog(p, "Fetching Halvo version", false);
+    const ServerVersionInfo version = handler.value(
+        ServerVersionInfo{}, [&] { return getVersion(p.platform.registry, p.platform.person); });
+    WriteLog(p, "Halvo version=" + version.strVersion, false);
     if (!(bIsVersionGreaterThanOrEqualTo(version, 4, 0, 5, 0) || version.bIsQRM)) {
-        p.os.person.showMessage(kVersionGateMessage);
+        p.platform.person.showMessage(kVersionGateMessage);
         refused_ = true;
         return;
     }
@@ -95,8 +94,6 @@ void MainForm::Form_Load() {
 }
 
 void MainForm::Form_Resize(const TwipsSize& outer, bool minimized) {
-    auto handler =
-        FailureHandler::errorBox(program_.os.person, ProcedureName::ofForm("Form_Resize", "frmMain"));
     const auto layout = mainWindowLayout(outer.width, outer.height, minimized);
     if (!layout) return;
     // A size under the minimum asks the window for the minimum; the new size lays it out again, and until
@@ -105,18 +102,18 @@ void MainForm::Form_Resize(const TwipsSize& outer, bool minimized) {
         outerSizeRequest = TwipsSize{layout->outerWidth, layout->outerHeight};
     else
         outerSizeRequest.reset();
-    handler.step([&] { gridMessages.rect = layout->grid; });
-    handler.step([&] { cmdDeleteMessage.rect = layout->deleteButton; });
-    handler.step([&] { cmdReviewRecipients.rect = layout->reviewButton; });
-    handler.step([&] { cmdAddNew.rect = layout->addButton; });
-    handler.step([&] { cmdListen.rect = layout->listenButton; });
-    handler.step([&] { cmdExit.rect = layout->exitButton; });
+    gridMessages.rect = layout->grid;
+    cmdDeleteMessage.rect = layout->deleteButton;
+    cmdReviewRecipients.rect = layout->reviewButton;
+    cmdAddNew.rect = layout->addButton;
+    cmdListen.rect = layout->listenButton;
+    cmdExit.rect = layout->exitButton;
 }
 
 void MainForm::cmdAddNew_Click() {
     SendNewForm dialog(
         program_, [this] { mnuHelp_Click(); }, [this] { mnuAbout_Click(); });
-    program_.os.windows.showModal(dialog);
+    program_.platform.windows.showModal(dialog);
     // Whatever happened in the dialog, the list is read again; the current row stays where it was.
     const long row = gridMessages.CurrentRow();
     RefreshMessageList();
@@ -126,23 +123,23 @@ void MainForm::cmdAddNew_Click() {
 void MainForm::cmdExit_Click() { endProgram(); }
 
 void MainForm::cmdReviewRecipients_Click() {
-    auto handler = FailureHandler::errorBox(program_.os.person,
+    auto handler = FailureHandler::errorBox(program_.platform.person,
                                             ProcedureName::ofForm("cmdReviewRecipients_Click", "frmMain"));
     std::optional<std::string> message;
     if (handler.test([&] {
             message = selectedMessageObjectId(gridMessages);
             return !message;
         })) {
-        program_.os.person.showMessage("You must select a message to review first.");
+        program_.platform.person.showMessage("You must select a message to review first.");
         return;
     }
     handler.step([&] { frmReviewRecipients.strBroadcastMessageObjectID = *message; });
-    handler.step([&] { program_.os.windows.showModal(frmReviewRecipients); });
+    handler.step([&] { program_.platform.windows.showModal(frmReviewRecipients); });
 }
 
-void MainForm::mnuAbout_Click() { program_.os.windows.showModal(frmAbout); }
+void MainForm::mnuAbout_Click() { program_.platform.windows.showModal(frmAbout); }
 
-void MainForm::mnuHelp_Click() { program_.os.windows.showModeless(frmHelp); }
+void MainForm::mnuHelp_Click() { program_.platform.windows.showModeless(frmHelp); }
 
 void MainForm::mnuExit_Click() { endProgram(); }
 
@@ -153,7 +150,7 @@ void MainForm::Form_CloseBox() {
 
 void MainForm::endProgram() {
     cancelRunningStatements();
-    program_.os.life.endProgram();
+    program_.platform.life.endProgram();
 }
 
 void MainForm::mnuRefresh_Click() {
@@ -163,9 +160,9 @@ void MainForm::mnuRefresh_Click() {
 
 void MainForm::mnuViewLogs_Click() {
     // The folder is not checked first: the file manager says itself when it is gone.
-    const auto folder = program_.os.programFile.logFolder();
-    if (!program_.os.desktop.openFolder(folder))
-        program_.os.person.showMessage("Could not open the file manager on " + utf8Of(folder));
+    const auto folder = program_.platform.programFile.logFolder();
+    if (!program_.platform.desktop.openFolder(folder))
+        program_.platform.person.showMessage("Could not open the file manager on " + utf8Of(folder));
 }
 
 void MainForm::RefreshMessageList() { pellucid::RefreshMessageList(program_, gridMessages); }

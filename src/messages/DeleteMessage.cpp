@@ -9,6 +9,7 @@
 #include "messages/MessageList.h"
 #include "messages/SelectedMessage.h"
 #include "platform/Database.h"
+#include "program/Family.h"
 #include "program/Program.h"
 #include "program/ServerPaths.h"
 
@@ -29,129 +30,130 @@ struct DeletionSteps {
 };
 
 void deleteOnQuorum(Program& program, const std::string& objectId, FailureHandler& handler) {
-    Command remove(program.gConnectionString, "csp_BroadcastMessageDelete");
-    handler.step([&] {
-        WorkStationInfo& workStation = program.gWorkStation();
-        remove.SetParameter("@AuditAlias", ParameterType::VarChar,
-                            workStation.Domain() + "\\" + workStation.UserName());
-    });
-    handler.step(
-        [&] { remove.SetParameter("@AuditComponent", ParameterType::VarChar, std::string("Pellucid")); });
+    Command remove(program.gConnectionString, kFamilyQrm.deleteProcedure);
+    handler.step([&] { remove.SetParameter("@AuditAlias", ParameterType::VarChar, auditAlias(program)); });
+    handler.step([&] { remove.SetParameter("@AuditComponent", ParameterType::VarChar, kAuditComponent); });
     handler.step([&] { remove.SetParameter("@ObjectID", ParameterType::Guid, objectId); });
     handler.step([&] { remove.Execute(); });
 }
 
+// Closes a recordset when its procedure ends, a failure to close ignored.
+struct CloseQuietly {
+    Recordset& recordset;
+    ~CloseQuietly() {
+        FailureHandler::silent().step([&] { recordset.Close(); });
+    }
+};
+
 // The current row's stored file name as text; a null name is no name.
 std::string storedNameOf(const Recordset& rows, const Program& program) {
-    const Value& stored = rows.Field("StreamPath");
-    return isNull(stored) ? std::string() : textOf(stored, program.os.regional);
+    const Value& stored = rows.Field(kFamily4x.messageRowFile);
+    return isNull(stored) ? std::string() : textOf(stored, program.platform.regional);
 }
 
-void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& steps) {
-    Person& person = program.os.person;
-    FailureHandler& handler = steps.handler;
-    const char* const messageRows = "SELECT * FROM BroadcastMessage WHERE BroadcastMessageObjectID=?";
-    std::string folder;
-    handler.step([&] { folder = strGetStreamFilesPath(program); });
-
+// Whether every voice file that the message's rows name lies inside the stream-files folder: one named out
+// of it is not ours to delete (the person is told), and the message then stays whole. A server that cannot
+// be asked here is reported by the deletion's own steps.
+bool voiceFilesInsideFolder(Program& program, const std::string& objectId, const std::string& folder) {
+    auto check = FailureHandler::silent();
     Recordset rows;
-    struct CloseQuietly {
-        Recordset& recordset;
-        ~CloseQuietly() {
-            FailureHandler::silent().step([&] { recordset.Close(); });
-        }
-    } cleanUp{rows};
+    const CloseQuietly cleanUp{rows};
+    check.step([&] {
+        rows.Open(kFamily4x.messageRows, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
+                  {objectId});
+    });
+    while (!check.test([&] { return rows.Eof(); })) {
+        const std::string name = check.value(std::string(), [&] { return storedNameOf(rows, program); });
+        if (!messageFilePath(program.platform.person, folder, name, Refused::NothingDeleted)) return false;
+        if (!check.step([&] { rows.MoveNext(); })) break;
+    }
+    return true;
+}
+
+// Puts the removal of a voice file in the log, and on disk, then removes it. A file that cannot be removed
+// is named; the deletion goes on.
+void removeVoiceFile(Program& program, const std::filesystem::path& path) {
+    const std::string file = utf8Of(path);
+    WriteLog(program, "        Removing WAV file: " + file, false);
+    ReopenLogFile(program);
+    FailureHandler notRemoved([&](const Failure& failure) {
+        program.platform.person.showMessage("The voice file " + file + " could not be removed (" +
+                                            failure.description() + ").");
+    });
+    notRemoved.step([&] { deleteFileForced(path); });
+}
+
+// Deletes the message's recipient rows, then walks its rows: each row goes, then its voice file. With no
+// folder there is no file to delete, and the rows go as for a missing file. False when a row names a file
+// out of the folder, which ends the walk.
+bool deleteMessageRows(Program& program, const std::string& objectId, const std::string& folder,
+                       FailureHandler& handler) {
+    Person& person = program.platform.person;
+    Recordset rows;
+    const CloseQuietly cleanUp{rows};
     auto open = [&](const char* statement) {
         handler.step([&] {
             rows.Open(statement, program.gConnectionString, CursorType::Keyset, LockType::Pessimistic,
                       {objectId});
         });
     };
+    open(kFamily4x.deleteRecipients);
+    open(kFamily4x.messageRows);
+    if (!handler.test([&] { return rows.RecordCount() > 0; })) return true;
 
-    // A voice file named out of the stream-files folder is not ours to delete: the message stays whole.
-    // A server that cannot be asked here is reported by the deletion's own steps below. With no folder
-    // there is no file to delete, and the rows go as for a missing file.
-    if (!folder.empty()) {
-        auto check = FailureHandler::silent();
-        check.step([&] {
-            rows.Open(messageRows, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
-                      {objectId});
-        });
-        bool refused = false;
-        while (!refused && !check.test([&] { return rows.Eof(); })) {
-            std::string name;
-            check.step([&] { name = storedNameOf(rows, program); });
-            refused = !messageFilePath(person, folder, name, Refused::NothingDeleted);
-            if (!check.step([&] { rows.MoveNext(); })) break;
-        }
-        FailureHandler::silent().step([&] { rows.Close(); });
-        if (refused) {
-            steps.failed = true;
-            return;
-        }
-    }
-    // A file that cannot be removed is named; its rows go all the same, and the deletion goes on.
-    std::string file;
-    FailureHandler notRemoved([&](const Failure& failure) {
-        person.showMessage("The voice file " + file + " could not be removed (" + failure.description() +
-                           ").");
-    });
     bool toldNoFolder = false;
-
-    open("DELETE FROM BroadcastMessageRecipient WHERE Message=?");
-    open(messageRows);
-    if (handler.test([&] { return rows.RecordCount() > 0; })) {
-        handler.step([&] { rows.MoveFirst(); });
-        // Each pass deletes a row or ends the walk, and so does a result whose end cannot be told.
-        while (!handler.test([&] { return rows.Eof(); })) {
-            std::string name;
-            std::optional<std::filesystem::path> toRemove;
-            handler.step([&] { name = storedNameOf(rows, program); });
-            if (folder.empty()) {
-                if (!name.empty() && !toldNoFolder)
-                    person.showMessage(std::string(kNoStreamFilesFolder) + ", so no voice file was deleted.");
-                toldNoFolder = toldNoFolder || !name.empty();
-            } else {
-                const auto path = messageFilePath(person, folder, name);
-                if (!path) {
-                    steps.failed = true;
-                    break;
-                }
-                if (handler.test([&] { return messageFileExists(*path); })) toRemove = path;
-            }
-            // The row goes before its file: a row that stays never names a file that is gone.
-            if (!handler.step([&] { rows.Delete(); })) break;
-            if (toRemove) {
-                file = utf8Of(*toRemove);
-                handler.step([&] { WriteLog(program, "        Removing WAV file: " + file, false); });
-                handler.step([&] { ReopenLogFile(program); });
-                notRemoved.step([&] { deleteFileForced(*toRemove); });
-            }
-            handler.step([&] {
-                if (rows.RecordCount() > 0) rows.MoveFirst();
-            });
+    handler.step([&] { rows.MoveFirst(); });
+    // Each pass deletes a row or ends the walk, and so does a result whose end cannot be told.
+    while (!handler.test([&] { return rows.Eof(); })) {
+        const std::string name = handler.value(std::string(), [&] { return storedNameOf(rows, program); });
+        std::optional<std::filesystem::path> toRemove;
+        if (folder.empty()) {
+            if (!name.empty() && !toldNoFolder)
+                person.showMessage(std::string(kNoStreamFilesFolder) + ", so no voice file was deleted.");
+            toldNoFolder = toldNoFolder || !name.empty();
+        } else {
+            const auto path = messageFilePath(person, folder, name);
+            if (!path) return false;
+            if (handler.test([&] { return messageFileExists(*path); })) toRemove = path;
         }
+        // The row goes before its file: a row that stays never names a file that is gone.
+        if (!handler.step([&] { rows.Delete(); })) break;
+        if (toRemove) removeVoiceFile(program, *toRemove);
+        handler.step([&] {
+            if (rows.RecordCount() > 0) rows.MoveFirst();
+        });
     }
+    return true;
+}
+
+void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& steps) {
+    const std::string folder =
+        steps.handler.value(std::string(), [&] { return strGetStreamFilesPath(program); });
+    if (!folder.empty() && !voiceFilesInsideFolder(program, objectId, folder)) {
+        steps.failed = true;
+        return;
+    }
+    if (!deleteMessageRows(program, objectId, folder, steps.handler)) steps.failed = true;
 }
 
 }  // namespace
 
 void DeleteBroadcastMessage(Program& program, const std::string& objectId) {
-    DeletionSteps steps(program.os.person);
+    DeletionSteps steps(program.platform.person);
     if (program.gServerVersion.bIsQRM)
         deleteOnQuorum(program, objectId, steps.handler);
     else
         deleteOn4x(program, objectId, steps);
-    if (!steps.failed) program.os.person.showMessage("Message deleted");
+    if (!steps.failed) program.platform.person.showMessage("Message deleted");
 }
 
 void cmdDeleteMessage_Click(Program& program, Grid& grid) {
-    Person& person = program.os.person;
+    Person& person = program.platform.person;
     auto handler =
         FailureHandler::errorBox(person, ProcedureName::ofForm("cmdDeleteMessage_Click", "frmMain"));
 
-    std::optional<std::string> selected;
-    handler.step([&] { selected = selectedMessageObjectId(grid); });
+    const auto selected =
+        handler.value(std::optional<std::string>(), [&] { return selectedMessageObjectId(grid); });
     if (!selected) {
         person.showMessage("You must select a message to delete first.");
         return;
@@ -159,10 +161,10 @@ void cmdDeleteMessage_Click(Program& program, Grid& grid) {
     if (!person.askYesNo("Are you sure you want to delete this message?")) return;
 
     const std::string& objectId = *selected;
-    handler.step([&] { WriteLog(program, "", false); });
-    handler.step([&] { WriteLog(program, " Deleting broadcast message with objectID=" + objectId, true); });
+    WriteLog(program, "", false);
+    WriteLog(program, " Deleting broadcast message with objectID=" + objectId, true);
     // The request is on disk before anything changes, whatever becomes of the program afterwards.
-    handler.step([&] { ReopenLogFile(program); });
+    ReopenLogFile(program);
 
     if (objectId.empty())
         person.showMessage("Could not pull ObjectID for this message from the table.");

@@ -9,18 +9,19 @@
 #include "messages/MessageFile.h"
 #include "messages/SelectedMessage.h"
 #include "platform/Database.h"
+#include "program/Family.h"
 #include "program/Program.h"
 #include "program/ServerPaths.h"
 
 namespace pellucid {
 
 void cmdListen_Click(Program& program, const Grid& grid) {
-    Person& person = program.os.person;
+    Person& person = program.platform.person;
     auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm("cmdListen_Click", "frmMain"));
-    auto text = [&](const Value& value) { return textOf(value, program.os.regional); };
+    auto text = [&](const Value& value) { return textOf(value, program.platform.regional); };
 
-    std::optional<std::string> selected;
-    handler.step([&] { selected = selectedMessageObjectId(grid); });
+    const auto selected =
+        handler.value(std::optional<std::string>(), [&] { return selectedMessageObjectId(grid); });
     if (!selected) {
         person.showMessage("You must select a message to listen to first.");
         return;
@@ -46,38 +47,38 @@ void cmdListen_Click(Program& program, const Grid& grid) {
     };
     const std::string notFound = "Could not find message in BroadcastMessage table for ObjectID='" + id + "'";
 
+    const Family& family = familyOf(program.gServerVersion.bIsQRM);
     std::string storedName;
     if (program.gServerVersion.bIsQRM) {
-        open("SELECT StreamFileObjectID FROM vw_BroadcastMessage WHERE ObjectID=?", id);
+        open(family.voiceFileOfMessage, id);
         if (handler.test([&] { return stream.RecordCount() != 1; })) {
             person.showMessage(notFound);
             return;
         }
-        std::string streamFileId;
-        handler.step([&] { streamFileId = text(stream.Field("StreamFileObjectID")); });
+        const std::string streamFileId =
+            handler.value(std::string(), [&] { return text(stream.Field(family.voiceFileColumn)); });
         if (streamFileId.empty()) {
             person.showMessage("Could not find stream file reference for selected message");
             return;
         }
         handler.step([&] { stream.Close(); });
-        open("SELECT * FROM vw_StreamFile WHERE ObjectID=?", streamFileId);
+        open(family.streamFileById, streamFileId);
         if (handler.test([&] { return stream.RecordCount() != 1; })) {
             person.showMessage("Could not find the stream file reference by ObjectID='" + streamFileId + "'");
             return;
         }
-        handler.step([&] { storedName = text(stream.Field("FileName")); });
+        storedName = handler.value(std::string(), [&] { return text(stream.Field(family.streamFileName)); });
     } else {
-        open("SELECT StreamPath FROM vw_BroadcastMessage WHERE BroadcastMessageObjectID=?", id);
+        open(family.voiceFileOfMessage, id);
         if (handler.test([&] { return stream.RecordCount() != 1; })) {
             person.showMessage(notFound);
             return;
         }
-        handler.step([&] { storedName = text(stream.Field("StreamPath")); });
+        storedName = handler.value(std::string(), [&] { return text(stream.Field(family.voiceFileColumn)); });
     }
     handler.step([&] { stream.Close(); });
 
-    std::string folder;
-    handler.step([&] { folder = strGetStreamFilesPath(program); });
+    const std::string folder = handler.value(std::string(), [&] { return strGetStreamFilesPath(program); });
     // With no folder there is no file: a bare name would be looked for in the program's working folder.
     if (folder.empty()) {
         person.showMessage(std::string(kNoStreamFilesFolder) + ", so the message cannot be played.");
@@ -86,7 +87,7 @@ void cmdListen_Click(Program& program, const Grid& grid) {
     const auto path = messageFilePath(person, folder, storedName);
     if (!path) return;
     if (handler.test([&] { return messageFileExists(*path); }))
-        program.os.desktop.openFile(*path);  // whether a player was found is the desktop's to say
+        program.platform.desktop.openFile(*path);  // whether a player was found is the desktop's to say
     else
         person.showMessage("Could not find message file path=" + utf8Of(*path));
 }

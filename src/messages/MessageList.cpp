@@ -9,21 +9,6 @@
 
 namespace pellucid {
 
-namespace {
-// The statements of each family; the names in them are those of FamilyNames.
-struct MessageQueries {
-    const char* senderLookup;
-    const char* pendingCount;
-    bool logsPendingCount;
-};
-
-const MessageQueries k4x{"SELECT DisplayName FROM vw_Subscriber WHERE SubscriberObjectID=?",
-                         "SELECT * FROM vw_BroadcastMessageRecipient WHERE Message=? AND Listened='0'", true};
-const MessageQueries kQrm{
-    "SELECT DisplayName FROM vw_Subscriber WHERE ObjectID=?",
-    "SELECT * FROM vw_BroadcastMessageRecipient WHERE BroadcastMessageOBjectID=? AND Status='0'", false};
-}  // namespace
-
 std::vector<GridColumn> messageListColumns() {
     std::vector<GridColumn> columns{{"Sender", "Sender"},        {"Created", "Created"},
                                     {"StartDate", "Start Date"}, {"EndDate", "End Date"},
@@ -34,14 +19,16 @@ std::vector<GridColumn> messageListColumns() {
 }
 
 void RefreshMessageList(Program& program, Grid& grid) {
-    Person& person = program.os.person;
+    Person& person = program.platform.person;
     auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm("RefreshMessageList", "frmMain"));
-    const MessageQueries& q = program.gServerVersion.bIsQRM ? kQrm : k4x;
-    const FamilyNames& n = familyNames(program.gServerVersion.bIsQRM);
+    const Family& family = familyOf(program.gServerVersion.bIsQRM);
+    const RegionalSettings& regional = program.platform.regional;
+    // Only the older family's count is logged. The log never fails: a line that cannot be written is lost.
+    const bool logsPendingCount = !program.gServerVersion.bIsQRM;
     auto log = [&](const std::string& line) { WriteLog(program, line, false); };
     auto column = [&](const char* key) { return grid.ColumnIndexByKey(key); };
 
-    handler.step([&] { log("Entering RefreshMessageList"); });
+    log("Entering RefreshMessageList");
     handler.step([&] { grid.SetRedraw(0); });
     handler.step([&] { grid.SetRowCount(1); });
 
@@ -51,68 +38,57 @@ void RefreshMessageList(Program& program, Grid& grid) {
     EventPacer pacer(person);
     Recordset messages;
     messages.letEventsRunWith(&pacer, Recordset::Aside::OnceOneWasSlow);
-    handler.step([&] { log("Querying vw_BroadcastMessage"); });
+    log("Querying vw_BroadcastMessage");
     handler.step([&] {
         messages.Open("SELECT * FROM vw_BroadcastMessage", program.gConnectionString, CursorType::Keyset,
                       LockType::ReadOnly);
     });
-    handler.step([&] { log("vw_BroadcastMessage query complete"); });
+    log("vw_BroadcastMessage query complete");
 
     if (handler.test([&] { return messages.RecordCount() == 0; })) {
-        handler.step([&] { log("No records found in vw_BroadcastMessage query"); });
+        log("No records found in vw_BroadcastMessage query");
     } else {
         // The count with one leading blank, as a number is written; the text as the log has always had it.
         handler.step([&] {
-            std::string line = " ";
-            line += std::to_string(messages.RecordCount());
-            line += " records found in vw_BoradcastMessage";
-            log(line);
+            log(" " + std::to_string(messages.RecordCount()) + " records found in vw_BoradcastMessage");
         });
         Recordset lookup;
         lookup.letEventsRunWith(&pacer, Recordset::Aside::OnceOneWasSlow);
+        auto showField = [&](long row, const char* key, const std::string& field) {
+            handler.step([&] { grid.SetCellValue(row, column(key), messages.Field(field), regional); });
+        };
         handler.step([&] { messages.MoveFirst(); });
         // A result that cannot be walked ends the walk: the end test is asked once per row.
         while (!handler.test([&] { return messages.Eof(); })) {
-            long row = 0;
-            handler.step([&] {
+            const long row = handler.value(0L, [&] {
                 grid.AddRow("");
-                row = grid.RowCount() - 1;
+                return grid.RowCount() - 1;
             });
-            handler.step([&] {
-                grid.SetCellValue(row, column("ObjectID"), messages.Field(n.messageId), program.os.regional);
-            });
-            handler.step([&] {
-                grid.SetCellValue(row, column("Created"), messages.Field(n.messageCreated),
-                                  program.os.regional);
-            });
+            showField(row, "ObjectID", family.messageId);
+            showField(row, "Created", family.messageCreated);
             for (const auto& date :
-                 {std::pair{"StartDate", n.messageStart}, std::pair{"EndDate", n.messageEnd}}) {
+                 {std::pair{"StartDate", family.messageStart}, std::pair{"EndDate", family.messageEnd}}) {
                 const char* key = date.first;  // plain names: clang before 16 captures no structured binding
-                const auto& field = date.second;
-                if (handler.test([&] { return isNull(messages.Field(field)); })) {
+                const char* field = date.second;
+                if (handler.test([&] { return isNull(messages.Field(field)); }))
                     handler.step([&] { grid.SetCellText(row, column(key), ""); });
-                } else {
-                    handler.step([&] {
-                        grid.SetCellValue(row, column(key), messages.Field(field), program.os.regional);
-                    });
-                }
+                else
+                    showField(row, key, field);
             }
 
-            Value owner;
-            handler.step([&] { owner = messages.Field(n.messageOwner); });
-            if (handler.test([&] { return isNull(owner); })) {
+            const Value owner = handler.value(Value{}, [&] { return messages.Field(family.messageOwner); });
+            if (isNull(owner)) {
                 handler.step([&] { grid.SetCellText(row, column("Sender"), "(none)"); });
             } else {
-                std::string ownerText;
-                handler.step([&] { ownerText = textOf(owner, program.os.regional); });
+                const std::string ownerText =
+                    handler.value(std::string(), [&] { return textOf(owner, regional); });
                 handler.step([&] {
-                    lookup.Open(q.senderLookup, program.gConnectionString, CursorType::Keyset,
+                    lookup.Open(family.senderName, program.gConnectionString, CursorType::Keyset,
                                 LockType::ReadOnly, {ownerText});
                 });
                 if (handler.test([&] { return lookup.RecordCount() == 1; })) {
                     handler.step([&] {
-                        grid.SetCellValue(row, column("Sender"), lookup.Field("DisplayName"),
-                                          program.os.regional);
+                        grid.SetCellValue(row, column("Sender"), lookup.Field("DisplayName"), regional);
                     });
                 } else {
                     person.showMessage("Could not find subscriber that created this message with ObjectID=" +
@@ -122,13 +98,12 @@ void RefreshMessageList(Program& program, Grid& grid) {
                 handler.step([&] { lookup.Close(); });
             }
 
-            if (q.logsPendingCount) handler.step([&] { log("Querying vw_BroadcastMessageRecipient count"); });
+            if (logsPendingCount) log("Querying vw_BroadcastMessageRecipient count");
             handler.step([&] {
-                lookup.Open(q.pendingCount, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
-                            {textOf(messages.Field(n.messageId), program.os.regional)});
+                lookup.Open(family.pendingRecipients, program.gConnectionString, CursorType::Keyset,
+                            LockType::ReadOnly, {textOf(messages.Field(family.messageId), regional)});
             });
-            if (q.logsPendingCount)
-                handler.step([&] { log("Finished vw_BroadcastMessageRecipient count query"); });
+            if (logsPendingCount) log("Finished vw_BroadcastMessageRecipient count query");
             handler.step(
                 [&] { grid.SetCellText(row, column("Pending"), std::to_string(lookup.RecordCount())); });
             handler.step([&] { lookup.Close(); });
@@ -142,7 +117,7 @@ void RefreshMessageList(Program& program, Grid& grid) {
     auto exitSteps = FailureHandler::silent();
     exitSteps.step([&] { grid.SetRedraw(2); });
     exitSteps.step([&] { messages.Close(); });
-    exitSteps.step([&] { log("Exiting RefreshMessageList"); });
+    log("Exiting RefreshMessageList");
 }
 
 }  // namespace pellucid

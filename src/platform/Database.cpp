@@ -493,7 +493,7 @@ void Recordset::MoveNext() {
 std::string Recordset::FieldText(const std::string& name, const RegionalSettings& regional) const {
     Value value = FieldValue(name);
     if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
-    return textOf(value, regional);
+    return isNull(value) ? std::string() : textOf(value, regional);
 }
 
 Value Recordset::FieldValue(const std::string& name) const {

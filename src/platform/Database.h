@@ -57,8 +57,8 @@ class Recordset {
     // The current row's value of a field, found by name without regard to case. Values that Field and
     // ValueAt return stay valid, and keep their row's value, until the result is closed or destroyed.
     const Value& Field(const std::string& name) const;
-    // The current row's value of a field as textOf writes it (Failure 94 for Null), without keeping the
-    // Value: for a walk that only shows the text.
+    // The current row's value of a field as textOf writes it, empty for Null (a cell the server left empty),
+    // without keeping the Value: for a walk that only shows the text.
     std::string FieldText(const std::string& name, const RegionalSettings& regional) const;
     // The current row's value of a field, made afresh and not kept: for a walk that reads each value once.
     Value FieldValue(const std::string& name) const;

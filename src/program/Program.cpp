@@ -12,8 +12,13 @@ void Program::startRun(RunContext context) {
 }
 
 WorkStationInfo& Program::gWorkStation() {
-    if (!workStation_) workStation_ = std::make_unique<WorkStationInfo>(os.workstation);
+    if (!workStation_) workStation_ = std::make_unique<WorkStationInfo>(platform.workstation);
     return *workStation_;
+}
+
+std::string auditAlias(Program& program) {
+    WorkStationInfo& workStation = program.gWorkStation();
+    return workStation.Domain() + "\\" + workStation.UserName();
 }
 
 }  // namespace pellucid

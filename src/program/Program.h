@@ -48,11 +48,11 @@ class Program {
     RunContext context_;  // first: the references below are bound to it
 
   public:
-    explicit Program(Platform platform) : os(platform) {}
+    explicit Program(Platform outside) : platform(outside) {}
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    Platform os;
+    Platform platform;
     const std::string& gConnectionString = context_.gConnectionString;
     const ServerVersionInfo& gServerVersion = context_.gServerVersion;
 
@@ -73,6 +73,12 @@ class Program {
     bool running_ = false;
     std::unique_ptr<WorkStationInfo> workStation_;
 };
+
+// Who makes a change, as the newer family's procedures record it and the run log names the user: the
+// workstation's domain, a backslash and the user's name, asked afresh each time.
+std::string auditAlias(Program& program);
+// The program's name in the newer family's audit.
+inline const std::string kAuditComponent{"Pellucid"};
 
 // The connection string of every query and procedure call of the run.
 inline constexpr const char* kConnectionString = "Driver={SQL Server};server=;database=HalvoDb";

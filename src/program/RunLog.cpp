@@ -48,11 +48,11 @@ void LogFile::writeLine(const std::string& text) {
 
 std::string GenerateNewLogFileName(Program& program) {
     auto handler = FailureHandler::errorColonBox(
-        program.os.person, ProcedureName::ofModule("GenerateNewLogFileName", "modCommon"));
-    const std::filesystem::path folder = program.os.programFile.logFolder();
+        program.platform.person, ProcedureName::ofModule("GenerateNewLogFileName", "modCommon"));
+    const std::filesystem::path folder = program.platform.programFile.logFolder();
     std::string stamp;
-    handler.step([&] { stamp = fileStamp(program.os.clock.now()); });
-    const std::string fileName = program.os.programFile.name + "_Log_" + stamp + ".TXT";
+    handler.step([&] { stamp = fileStamp(program.platform.clock.now()); });
+    const std::string fileName = program.platform.programFile.name + "_Log_" + stamp + ".TXT";
     handler.step([&] {
         std::error_code code;
         const bool exists = std::filesystem::is_directory(folder, code);
@@ -71,33 +71,30 @@ void WriteLogHeader(Program& program, const std::string& path) {
         if (std::filesystem::exists(file)) deleteFileForced(file);
     });
     handler.step([&] { program.gLogFile.openForAppending(file); });
-    handler.step([&] { WriteLog(program, kRule, false); });
+    // WriteLog itself never fails; the clock's date and the workstation may.
+    WriteLog(program, kRule, false);
+    WriteLog(program,
+             "Running " + program.platform.programFile.name + ", version " + std::to_string(build::kMajor) +
+                 "." + std::to_string(build::kMinor) + "." + std::to_string(build::kRevision) + "\r\n",
+             false);
+    WriteLog(program, "Local Halvo version=" + program.gServerVersion.strVersion, false);
     handler.step([&] {
         WriteLog(program,
-                 "Running " + program.os.programFile.name + ", version " + std::to_string(build::kMajor) +
-                     "." + std::to_string(build::kMinor) + "." + std::to_string(build::kRevision) + "\r\n",
-                 false);
+                 "Local time=" + generalDate(program.platform.regional, program.platform.clock.now()), false);
     });
-    handler.step(
-        [&] { WriteLog(program, "Local Halvo version=" + program.gServerVersion.strVersion, false); });
-    handler.step([&] {
-        WriteLog(program, "Local time=" + generalDate(program.os.regional, program.os.clock.now()), false);
-    });
-    handler.step([&] {
-        WorkStationInfo& workStation = program.gWorkStation();
-        WriteLog(program, "Logged in user = " + workStation.Domain() + "\\" + workStation.UserName(), false);
-    });
-    handler.step([&] { WriteLog(program, kRule + "\r\n", false); });
+    handler.step([&] { WriteLog(program, "Logged in user = " + auditAlias(program), false); });
+    WriteLog(program, kRule + "\r\n", false);
 }
 
 void WriteLog(Program& program, const std::string& text, bool bAddTimestamp) {
     auto handler = FailureHandler::silent();
     std::string line = text;
     handler.step([&] {
-        if (bAddTimestamp) line = generalDate(program.os.regional, program.os.clock.now()) + ": " + text;
+        if (bAddTimestamp)
+            line = generalDate(program.platform.regional, program.platform.clock.now()) + ": " + text;
     });
     handler.step([&] { program.gLogFile.writeLine(line); });
-    handler.step([&] { program.os.person.letEventsRun(); });
+    handler.step([&] { program.platform.person.letEventsRun(); });
 }
 
 void ReopenLogFile(Program& program) {
@@ -108,10 +105,10 @@ void ReopenLogFile(Program& program) {
 
 void DeleteOldLogFiles(Program& program) {
     auto handler = FailureHandler::silent();
-    const std::filesystem::path folder = program.os.programFile.logFolder();
+    const std::filesystem::path folder = program.platform.programFile.logFolder();
     std::error_code code;
     if (!std::filesystem::is_directory(folder, code)) return;
-    const std::int64_t today = program.os.clock.now().dayNumber();
+    const std::int64_t today = program.platform.clock.now().dayNumber();
     std::vector<std::filesystem::path> files;
     for (std::filesystem::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
         std::error_code kind;

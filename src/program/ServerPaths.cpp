@@ -19,18 +19,19 @@ const char* const kNoVersion =
 // A path read as text ends at its first zero, as the system's own strings do: a value of another type read
 // as text (a number's bytes, say) gives no path that runs on past it.
 std::string readString(const Program& program, const char* key, const char* name) {
-    std::string text = std::get<std::string>(ReadRegistryValue(
-        program.os.registry, RegistryRoot::LocalMachine, key, name, registry_type::kString, std::string()));
+    std::string text =
+        std::get<std::string>(ReadRegistryValue(program.platform.registry, RegistryRoot::LocalMachine, key,
+                                                name, registry_type::kString, std::string()));
     text.resize(std::min(text.size(), text.find('\0')));
     return text;
 }
 }  // namespace
 
 std::string strGetInstallPath(Program& program) {
-    auto handler = FailureHandler::errorBox(program.os.person,
+    auto handler = FailureHandler::errorBox(program.platform.person,
                                             ProcedureName::ofModule("strGetInstallPath", "HalvoVersion"));
     if (program.gServerVersion.iMajor == 0) {
-        program.os.person.showMessage(kNoVersion);
+        program.platform.person.showMessage(kNoVersion);
         return {};
     }
     std::string path;
@@ -44,10 +45,10 @@ std::string strGetInstallPath(Program& program) {
 }
 
 std::string strGetStreamFilesPath(Program& program) {
-    auto handler = FailureHandler::errorBox(program.os.person,
+    auto handler = FailureHandler::errorBox(program.platform.person,
                                             ProcedureName::ofModule("strGetStreamFilesPath", "HalvoVersion"));
     if (program.gServerVersion.iMajor == 0) {
-        program.os.person.showMessage(kNoVersion);
+        program.platform.person.showMessage(kNoVersion);
         return {};
     }
     std::string installPath;

@@ -7,25 +7,12 @@
 #include "core/Person.h"
 #include "platform/Database.h"
 #include "platform/EventPacer.h"
+#include "program/Family.h"
 #include "program/Program.h"
 
 namespace pellucid {
 
 namespace {
-// The recipients of one message with the subscriber behind each; the message's id is the one parameter.
-constexpr const char* kRecipients4x =
-    "SELECT vw_Subscriber.FirstName, vw_Subscriber.LastName, vw_Subscriber.Alias, "
-    "vw_Subscriber.DTMFAccessID, "
-    "vw_BroadcastMessageRecipient.Listened FROM vw_Subscriber INNER JOIN vw_BroadcastMessageRecipient ON "
-    "vw_BroadcastMessageRecipient.Subscriber = vw_Subscriber.SubscriberObjectID WHERE "
-    "vw_BroadcastMessageRecipient.Message=?";
-constexpr const char* kRecipientsQrm =
-    "SELECT vw_Subscriber.FirstName, vw_Subscriber.LastName, vw_Subscriber.Alias, "
-    "vw_Subscriber.DTMFAccessID, "
-    "vw_BroadcastMessageRecipient.Status FROM vw_Subscriber INNER JOIN vw_BroadcastMessageRecipient ON "
-    "vw_BroadcastMessageRecipient.SubscriberObjectID = vw_Subscriber.ObjectID WHERE "
-    "vw_BroadcastMessageRecipient.BroadcastMessageObjectID=?";
-
 // The text cells of a row: grid column key and the result's field.
 constexpr std::pair<const char*, const char*> kTextCells[] = {
     {"FirstName", "FirstName"}, {"LastName", "LastName"}, {"Alias", "Alias"}, {"Extension", "DTMFAccessID"}};
@@ -49,7 +36,7 @@ std::vector<GridColumn> recipientListColumns() {
 }
 
 ReviewRecipientsForm::ReviewRecipientsForm(Program& program)
-    : Form("frmReviewRecipients", program.os.person, program.gate),
+    : Form("frmReviewRecipients", program.platform.person, program.gate),
       gridRecipients(*this, "gridRecipients", recipientListColumns(), gridRect(kDesignedOuter)),
       cmdExit(*this, "cmdExit", "E&xit", exitRect(kDesignedOuter)),
       program_(program) {
@@ -71,17 +58,14 @@ void ReviewRecipientsForm::Form_Load() {
         UpdateRecipientsList_4x();
 }
 
-void ReviewRecipientsForm::UpdateRecipientsList_4x() {
-    fillRecipients("UpdateRecipientsList_4x", kRecipients4x, "Listened");
-}
+void ReviewRecipientsForm::UpdateRecipientsList_4x() { fillRecipients("UpdateRecipientsList_4x", kFamily4x); }
 
 void ReviewRecipientsForm::UpdateRecipientsList_QRM() {
-    fillRecipients("UpdateRecipientsList_QRM", kRecipientsQrm, "Status");
+    fillRecipients("UpdateRecipientsList_QRM", kFamilyQrm);
 }
 
-void ReviewRecipientsForm::fillRecipients(const char* procedure, const char* statement,
-                                          const char* heardField) {
-    Person& person = program_.os.person;
+void ReviewRecipientsForm::fillRecipients(const char* procedure, const Family& family) {
+    Person& person = program_.platform.person;
     auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm(procedure, name()));
     Grid& grid = gridRecipients;
     handler.step([&] { grid.SetRowCount(1); });
@@ -100,14 +84,14 @@ void ReviewRecipientsForm::fillRecipients(const char* procedure, const char* sta
     // A result that cannot be read is reported once and ends the fill; the rows filled so far stay.
     [&] {
         if (!handler.step([&] {
-                recipients.Open(statement, program_.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
-                                {strBroadcastMessageObjectID});
+                recipients.Open(family.recipients, program_.gConnectionString, CursorType::Keyset,
+                                LockType::ReadOnly, {strBroadcastMessageObjectID});
             }))
             return;
         bool any = false;
         if (!handler.step([&] { any = recipients.RecordCount() > 0; }) || !any) return;
         if (!handler.step([&] { recipients.MoveFirst(); })) return;
-        const RegionalSettings& regional = program_.os.regional;
+        const RegionalSettings& regional = program_.platform.regional;
         // The grid's columns, found once for every row.
         long textColumns[std::size(kTextCells)] = {};
         long heardColumn = 0;
@@ -121,15 +105,15 @@ void ReviewRecipientsForm::fillRecipients(const char* procedure, const char* sta
             bool atEnd = true;
             if (!handler.step([&] { atEnd = recipients.Eof(); }) || atEnd) return;
             // One cell that cannot be written is reported on its own; the row goes on.
-            long row = 0;
             handler.step([&] { grid.AddRow(""); });
-            handler.step([&] { row = grid.RowCount() - 1; });
+            const long row = grid.RowCount() - 1;
             for (std::size_t c = 0; c < std::size(kTextCells); ++c)
                 handler.step([&] {
                     grid.SetCellText(row, textColumns[c],
                                      recipients.FieldText(kTextCells[c].second, regional));
                 });
-            handler.step([&] { grid.SetCellChecked(row, heardColumn, recipients.FieldValue(heardField)); });
+            handler.step(
+                [&] { grid.SetCellChecked(row, heardColumn, recipients.FieldValue(family.recipientHeard)); });
             if (!handler.step([&] { recipients.MoveNext(); })) return;
             pacer.tick();
         }
@@ -144,7 +128,6 @@ void ReviewRecipientsForm::fillRecipients(const char* procedure, const char* sta
 
 void ReviewRecipientsForm::Form_Resize(const TwipsSize& outer, bool minimized) {
     if (minimized) return;
-    auto handler = FailureHandler::errorBox(program_.os.person, ProcedureName::ofForm("Form_Resize", name()));
     const TwipsSize size{std::max(outer.width, kRecipientsMinimumWidth),
                          std::max(outer.height, kRecipientsMinimumHeight)};
     // A size under the minimum asks the window for the minimum; the controls take their places for it now.
@@ -152,8 +135,8 @@ void ReviewRecipientsForm::Form_Resize(const TwipsSize& outer, bool minimized) {
         outerSizeRequest.reset();
     else
         outerSizeRequest = size;
-    handler.step([&] { gridRecipients.rect = gridRect(size); });
-    handler.step([&] { cmdExit.rect = exitRect(size); });
+    gridRecipients.rect = gridRect(size);
+    cmdExit.rect = exitRect(size);
 }
 
 void ReviewRecipientsForm::cmdExit_Click() { Unload(); }

@@ -8,6 +8,7 @@
 namespace pellucid {
 
 class Program;
+struct Family;
 
 // The recipient review: every subscriber a broadcast message is addressed to, and whether each has heard
 // it. Read-only; the list is filled once, when the window loads.
@@ -30,7 +31,7 @@ class ReviewRecipientsForm : public Form {
     void Form_Resize(const TwipsSize& outer, bool minimized) override;
 
   private:
-    void fillRecipients(const char* procedure, const char* statement, const char* heardField);
+    void fillRecipients(const char* procedure, const Family& family);
 
     Program& program_;
 };

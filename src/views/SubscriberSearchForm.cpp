@@ -43,7 +43,7 @@ std::vector<GridColumn> subscriberSearchColumns() {
 }
 
 SubscriberSearchForm::SubscriberSearchForm(Program& program)
-    : Form(kSearchForm, program.os.person, program.gate),
+    : Form(kSearchForm, program.platform.person, program.gate),
       Frame1(*this, "Frame1", "Search By", {60, 120, 5895, 1575}),
       optSearchByFirstName(*this, "optSearchByFirstName", "First Name", {240, 360, 1845, 195}, &Frame1),
       optSearchByLastName(*this, "optSearchByLastName", "Last Name", {240, 640, 1875, 195}, &Frame1),
@@ -97,15 +97,6 @@ std::string SubscriberSearchForm::searchPattern(const std::string& text) {
     return pattern;
 }
 
-std::string SubscriberSearchForm::subscriberQuery(bool quorum, const std::string& column) {
-    const std::string columns = std::string("Alias, DisplayName, DTMFAccessID, FirstName, LastName, ") +
-                                familyNames(quorum).subscriberId;
-    std::string statement = "SELECT " + columns + " FROM vw_Subscriber WHERE " + column + " LIKE ?";
-    // The older family lists only the subscribers who receive broadcasts.
-    if (!quorum) statement += " AND (SubscriberType = 1 OR SubscriberType = 3)";
-    return statement + " GROUP BY " + columns;
-}
-
 void SubscriberSearchForm::cmdSearch_Click() {
     auto steps = FailureHandler::silent();
     Person& who = person();
@@ -123,10 +114,10 @@ void SubscriberSearchForm::cmdSearch_Click() {
             Recordset& results;
             ~Unpace() { results.letEventsRunWith(nullptr); }
         } unpace{results_};
-        results_.Open(subscriberQuery(program_.gServerVersion.bIsQRM, searchColumn()),
+        results_.Open(subscriberSearch(familyOf(program_.gServerVersion.bIsQRM), searchColumn()),
                       program_.gConnectionString, CursorType::ForwardOnly, LockType::ReadOnly, {pattern});
     });
-    steps.step([&] { myGrid.SetBoundRecordset(results_, program_.os.regional, &pacer); });
+    steps.step([&] { myGrid.SetBoundRecordset(results_, program_.platform.regional, &pacer); });
     steps.step([&] { who.letEventsRun(); });
     for (long column = 1; column <= 5; ++column)
         steps.step([&] { myGrid.SetCellText(0, column, kShown[column - 1].caption); });

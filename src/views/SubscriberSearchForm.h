@@ -38,8 +38,6 @@ class SubscriberSearchForm : public Form {
     // The grid's row activation: a double-click or Enter on a row.
     void myGrid_DblClick();
 
-    // The statement of a search by `column`, for the server family.
-    static std::string subscriberQuery(bool quorum, const std::string& column);
     // The search text as a LIKE pattern: every "*" becomes "%", nothing else changes.
     static std::string searchPattern(const std::string& text);
 

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "core/SystemTime_win.h"
 #include "core/Text.h"
 #include "win32/Raised.h"
 #include "win32/Win32GridView.h"
@@ -62,17 +63,6 @@ std::wstring linkMarkup(const std::string& caption) {
         text += wide[i];
     }
     return L"<a>" + text + L"</a>";
-}
-
-SYSTEMTIME systemTimeOf(const DateTime& value) {
-    SYSTEMTIME time{};
-    time.wYear = static_cast<WORD>(value.year);
-    time.wMonth = static_cast<WORD>(value.month);
-    time.wDay = static_cast<WORD>(value.day);
-    time.wHour = static_cast<WORD>(value.hour);
-    time.wMinute = static_cast<WORD>(value.minute);
-    time.wSecond = static_cast<WORD>(value.second);
-    return time;
 }
 
 bool sameDay(const SYSTEMTIME& shown, const DateTime& value) {

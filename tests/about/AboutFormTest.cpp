@@ -83,7 +83,7 @@ TEST(AboutBox, LanguageMenuHoldsOneItemAndChoosingItRedrawsEveryLoadedWindow) {
     about.attach(&aboutView);
     help.attach(&helpView);
     review.attach(&reviewView);
-    t.program.os.windows.showModeless(help);
+    t.program.platform.windows.showModeless(help);
     RecordingLanguages languages(t.person);
 
     for (LanguageManager* manager :
@@ -101,7 +101,7 @@ TEST(AboutBox, LanguageMenuHoldsOneItemAndChoosingItRedrawsEveryLoadedWindow) {
             EXPECT_EQ(menu->items[0]->caption, "no languages loaded");
             menu->items[0]->click();
         };
-        t.program.os.windows.showModal(about);
+        t.program.platform.windows.showModal(about);
         EXPECT_EQ(about.mnuLanguageListTags, std::vector<std::string>{"1033"});
         EXPECT_EQ(helpView.redraws, helpRedraws + 1);
         EXPECT_EQ(reviewView.redraws, 0);

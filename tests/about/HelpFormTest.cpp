@@ -42,7 +42,7 @@ TEST(HelpWindow, OpensWithoutBlockingAndComesBackUnchangedUntilClosed) {
 TEST(HelpWindow, WhereNoPageCanBeShownItOffersTheWebBrowser) {
     testing::TestProgram t;
     HelpForm help(t.program);
-    t.program.os.windows.showModeless(help);
+    t.program.platform.windows.showModeless(help);
     EXPECT_FALSE(help.lnkOpenInBrowser.visible);
     help.browserHelp.unavailable();
     EXPECT_FALSE(help.browserHelp.visible);
@@ -52,7 +52,7 @@ TEST(HelpWindow, WhereNoPageCanBeShownItOffersTheWebBrowser) {
     EXPECT_EQ(t.desktop.openedAddresses, std::vector<std::string>{help.browserHelp.address});
 
     help.closeBox();  // the next window may well show pages
-    t.program.os.windows.showModeless(help);
+    t.program.platform.windows.showModeless(help);
     EXPECT_TRUE(help.browserHelp.visible);
     EXPECT_FALSE(help.lnkOpenInBrowser.visible);
 }

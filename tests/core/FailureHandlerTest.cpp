@@ -30,6 +30,19 @@ TEST(FailureHandler, FailingConditionCountsAsTrue) {
     EXPECT_EQ(person.messages.at(0), "Error 6 (Overflow) in procedure getVersion of Module HalvoVersion");
 }
 
+TEST(FailureHandler, AStepThatYieldsAValueGivesTheFallbackWhenItFails) {
+    testing::FakePerson person;
+    auto handler = FailureHandler::errorBox(person, ProcedureName::ofForm("cmdListen_Click", "frmMain"));
+    EXPECT_EQ(handler.value(std::string("none"), [] { return std::string("a.wav"); }), "a.wav");
+    EXPECT_TRUE(person.messages.empty());
+    EXPECT_EQ(
+        handler.value(std::string("none"), []() -> std::string { throw Failure(94, "Invalid use of Null"); }),
+        "none");
+    EXPECT_EQ(person.messages,
+              std::vector<std::string>{
+                  "Error 94 (Invalid use of Null) in procedure cmdListen_Click of Form frmMain"});
+}
+
 TEST(FailureHandler, ColonFormAndForeignExceptions) {
     testing::FakePerson person;
     auto handler =

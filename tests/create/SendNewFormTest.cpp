@@ -77,8 +77,7 @@ class TickingClock : public Clock {
 TEST(SendNewLoad, EachPickerStartsAtTheMomentOfOpeningTheEndOneFirst) {
     testing::TestProgram t;
     TickingClock clock;
-    Program program(Platform{t.person, t.desktop, t.life, t.windows, clock, t.regional, t.registry,
-                             t.workstation, ProgramFile{t.folder.path(), "Pellucid"}});
+    Program program(t.platform({.clock = &clock}));
     SendNewForm dialog(program);
     dialog.load();
     const DatePicker& end = dialog.dateEnd;

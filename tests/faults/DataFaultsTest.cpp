@@ -99,16 +99,15 @@ TYPED_TEST(DataFaults, NullInEveryNullableColumn) {
                                                                 : "Could not find message file path="))
         << this->t.person.messages.back();
 
-    // The review lists the recipients with empty names; the search finds no one by a null name.
+    // The review lists the recipients with empty names and extensions, which are no failure; the search
+    // finds no one by a null name.
     this->t.person.messages.clear();
     this->form.cmdReviewRecipients.click();
-    EXPECT_GT(this->form.frmReviewRecipients.gridRecipients.RowCount(), 1);
-    // Each name that cannot be read is reported on its own, as any cell of the review is.
-    EXPECT_FALSE(this->t.person.messages.empty());
-    for (const auto& message : this->t.person.messages)
-        EXPECT_EQ(message.rfind("Error 94 (Invalid use of Null) in procedure UpdateRecipientsList_", 0), 0u)
-            << message;
-    this->t.person.messages.clear();
+    const Grid& recipients = this->form.frmReviewRecipients.gridRecipients;
+    EXPECT_GT(recipients.RowCount(), 1);
+    for (long row = 1; row < recipients.RowCount(); ++row)
+        for (long column = 0; column < 4; ++column) EXPECT_EQ(recipients.CellText(row, column), "");
+    EXPECT_TRUE(this->t.person.messages.empty()) << ::testing::PrintToString(this->t.person.messages);
     SubscriberSearchForm search(this->t.program);
     search.load();
     search.txtSearchString.edit("*");

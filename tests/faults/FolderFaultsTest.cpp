@@ -196,7 +196,7 @@ TYPED_TEST(FolderFaults, TheStreamFilesFolderRefusesChanges) {
 TYPED_TEST(FolderFaults, TheLogsFolderCannotBeWritten) {
     for (const bool aFileInItsPlace : {true, false}) {
         testing::TestProgram other(testing::standInRegistry());
-        const auto logs = other.program.os.programFile.logFolder();
+        const auto logs = other.program.platform.programFile.logFolder();
         if (aFileInItsPlace)
             std::ofstream(logs) << "not a folder";
         else
@@ -239,7 +239,7 @@ TYPED_TEST(FolderFaults, TheLogsFolderCannotBeWritten) {
 // The logs folder on a full disk: lines that cannot be written are lost, nothing else is.
 TYPED_TEST(FolderFaults, TheLogsFolderOnAFullDisk) {
     testing::TestProgram other(testing::standInRegistry());
-    SmallVolume volume(other.program.os.programFile.logFolder());
+    SmallVolume volume(other.program.platform.programFile.logFolder());
     if (!volume.mounted()) GTEST_SKIP() << volume.why;
     volume.fill();
     MainForm main(other.program);

@@ -32,17 +32,8 @@ constexpr bool kWindows = false;
 
 // The program on a registry of the test's choice.
 struct ProgramOn {
-    explicit ProgramOn(const Registry& registry)
-        : program(Platform{person, desktop, life, windows, clock, regional, registry, workstation,
-                           ProgramFile{folder.path(), "Pellucid"}}) {}
-    testing::TempFolder folder;
-    testing::FakePerson person;
-    testing::FakeDesktop desktop;
-    testing::FakeLife life;
-    testing::FakeWindows windows;
-    testing::FixedClock clock;
-    testing::FixedRegional regional;
-    testing::FixedWorkstation workstation;
+    explicit ProgramOn(const Registry& registry) : program(t.platform({.registry = &registry})) {}
+    testing::TestProgram t;
     Program program;
 };
 
@@ -173,12 +164,12 @@ TEST_F(RegistryFaults, EachBrokenRegistryIsSurvivedAndNoFileIsTakenFromElsewhere
 #endif
         ProgramOn on(*registry);
         // A file of the message's stored name in the working folder is never the message's.
-        std::ofstream(on.folder.path() / storedName) << "RIFF";
-        testing::WorkingFolder working(on.folder.path());
+        std::ofstream(on.t.folder.path() / storedName) << "RIFF";
+        testing::WorkingFolder working(on.t.folder.path());
         MainForm main(on.program);
         const bool started = main.startUp();
         EXPECT_EQ(started, c.starts);
-        const auto& said = on.person.messages;
+        const auto& said = on.t.person.messages;
         if (!started) {
             ASSERT_FALSE(said.empty());
             EXPECT_EQ(said.back(), kVersionGateMessage);
@@ -194,27 +185,27 @@ TEST_F(RegistryFaults, EachBrokenRegistryIsSurvivedAndNoFileIsTakenFromElsewhere
         EXPECT_GT(main.gridMessages.RowCount(), 1);
 
         // Playing 201 opens the message's file in the server's stream-files folder, or nothing and says why.
-        on.person.messages.clear();
+        on.t.person.messages.clear();
         const Grid& grid = main.gridMessages;
         for (long row = 1; row < grid.RowCount(); ++row)
             if (grid.CellText(row, grid.ColumnIndexByKey("ObjectID")) == standInId(201))
                 main.gridMessages.moveToRow(row);
         main.cmdListen.click();
-        if (on.desktop.openedFiles.empty()) {
+        if (on.t.desktop.openedFiles.empty()) {
             // Said why; a plain stored name is never said to lead out of the folder.
-            EXPECT_FALSE(on.person.messages.empty());
+            EXPECT_FALSE(on.t.person.messages.empty());
             // Under Wine the real path of a drive's root cannot be read, so a folder there that does not
             // exist (a number read as the path "/") refuses every name: safe, but said as a name that leads
             // out.
             const bool rootOfADrive = kWindows && std::string(c.name) == "the folder as a number" && !quorum;
-            for (const auto& message : on.person.messages) {
+            for (const auto& message : on.t.person.messages) {
                 if (rootOfADrive) continue;
                 EXPECT_EQ(message.find("leads out of the stream files folder"), std::string::npos) << message;
             }
         } else {
-            EXPECT_TRUE(on.person.messages.empty());
-            EXPECT_EQ(on.desktop.openedFiles, std::vector<std::filesystem::path>{pathFromUtf8(
-                                                  strGetStreamFilesPath(on.program) + storedName)});
+            EXPECT_TRUE(on.t.person.messages.empty());
+            EXPECT_EQ(on.t.desktop.openedFiles, std::vector<std::filesystem::path>{pathFromUtf8(
+                                                    strGetStreamFilesPath(on.program) + storedName)});
         }
     }
 }

@@ -119,6 +119,7 @@ TEST_F(MessageList, DatesThatTheDriverGivesAsTextShowAsDates) {
 
     odbc::DriverQuirks legacy;
     legacy.datesAsText = true;
+    legacy.refuseGetDataOnBound = true;
     odbc::DriverQuirksScope scope(legacy);
     Grid asText{messageListColumns()};
     RefreshMessageList(t.program, asText);

@@ -638,43 +638,64 @@ TEST_F(Database, ARowTheDriverMarksAsFailedFailsTheResult) {
     EXPECT_EQ(query("SELECT 1 AS n, 2 AS m").RecordCount(), 1);  // fewer rows than the failed one
 }
 
-TEST(DatabaseValues, DatesAndTimesGivenAsTextReadAsTheyWouldAsDates) {
-    using odbc::Kind;
+// The legacy driver gives a newer server's date, time, datetime2 and datetimeoffset columns as nvarchar, as
+// long as their longest literal: text in a literal form that its column's size allows is the date it names,
+// any other text stays text. Read through bound columns that the driver cannot read again.
+TEST_F(Database, DateTextsInColumnsOfTheLegacyDriversSizesAreDates) {
     struct Case {
         const char* text;
-        Kind kind;
+        int size;
         std::optional<DateTime> expected;
     };
     const std::vector<Case> cases = {
-        {"2024-03-01 09:15:30.2500000", Kind::Timestamp, DateTime{2024, 3, 1, 9, 15, 30}},
-        {"2024-03-01 09:15:30", Kind::Timestamp, DateTime{2024, 3, 1, 9, 15, 30}},
-        {"2024-03-01", Kind::Timestamp, DateTime{2024, 3, 1, 0, 0, 0}},
-        {"2024-02-29 23:59:59.9999999", Kind::Timestamp, DateTime{2024, 2, 29, 23, 59, 59}},
-        {"2024-03-01 09:15:30.1234567 +01:00", Kind::Timestamp, DateTime{2024, 3, 1, 9, 15, 30}},
-        {"0001-01-01 00:00:00.0000000", Kind::Timestamp, DateTime{1, 1, 1, 0, 0, 0}},
-        {"09:15:30.5000000", Kind::Time, DateTime{1899, 12, 30, 9, 15, 30}},
-        {"09:15:30", Kind::Time, DateTime{1899, 12, 30, 9, 15, 30}},
-        {"2023-02-29", Kind::Timestamp, std::nullopt},
-        {"2024-13-01", Kind::Timestamp, std::nullopt},
-        {"2024-03-01 24:00:00", Kind::Timestamp, std::nullopt},
-        {"2024-03-01T09:15:30", Kind::Timestamp, std::nullopt},
-        {"2024-03-01 09:15:30.", Kind::Timestamp, std::nullopt},
-        {"2024-03-01 09:15", Kind::Timestamp, std::nullopt},
-        {"", Kind::Timestamp, std::nullopt},
-        {"09:15:30 ", Kind::Time, std::nullopt},
-        {"2024-03-01", Kind::Time, std::nullopt},
-        {"2024-03-01", Kind::Text, std::nullopt},
+        {"2024-03-01 09:15:30.2500000", 27, DateTime{2024, 3, 1, 9, 15, 30}},
+        {"2024-03-01 09:15:30", 19, DateTime{2024, 3, 1, 9, 15, 30}},
+        {"2024-03-01", 10, DateTime{2024, 3, 1, 0, 0, 0}},
+        {"2024-02-29 23:59:59.9999999", 27, DateTime{2024, 2, 29, 23, 59, 59}},
+        {"2024-03-01 09:15:30.1234567 +01:00", 34, DateTime{2024, 3, 1, 9, 15, 30}},
+        {"2024-03-01 09:15:30 -05:30", 26, DateTime{2024, 3, 1, 9, 15, 30}},
+        {"0001-01-01 00:00:00.0000000", 27, DateTime{1, 1, 1, 0, 0, 0}},
+        {"09:15:30.5000000", 16, DateTime{1899, 12, 30, 9, 15, 30}},
+        {"09:15:30", 8, DateTime{1899, 12, 30, 9, 15, 30}},
+        {"2023-02-29", 10, std::nullopt},
+        {"2024-13-01", 10, std::nullopt},
+        {"2024-03-01 24:00:00", 19, std::nullopt},
+        {"2024-03-01T09:15:30", 19, std::nullopt},
+        {"2024-03-01 09:15:30.", 27, std::nullopt},
+        {"2024-03-01 09:15", 27, std::nullopt},
+        {"", 27, std::nullopt},
+        {"09:15:30 ", 16, std::nullopt},
+        {"2024-03-01", 16, std::nullopt},                   // a time column's size
+        {"2024-03-01 09:15:30.1234567", 30, std::nullopt},  // no datetime2 is 30 long
+        {"2024-03-01 09:15:30", 20, std::nullopt},          // nor any date type 20
+        {"2024-03-01", 50, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(odbc::dateFromText(c.text, c.kind), c.expected) << c.text;
+    odbc::DriverQuirks legacy;
+    legacy.refuseGetDataOnBound = true;
+    odbc::DriverQuirksScope scope(legacy);
+    std::string select = "SELECT ";
+    std::vector<Value> texts;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        select += (i ? ", CAST(? AS varchar(" : "CAST(? AS varchar(") + std::to_string(cases[i].size) +
+                  ")) AS c" + std::to_string(i);
+        texts.emplace_back(std::string(cases[i].text));
+    }
+    Recordset result = query(select, texts);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const Value expected = c.expected ? Value(*c.expected) : Value(std::string(c.text));
+        EXPECT_EQ(result.Field("c" + std::to_string(i)), expected) << c.text << " in " << c.size;
+    }
 }
 
 TEST_F(Database, DatesThatTheDriverGivesAsTextAreDates) {
     odbc::DriverQuirks legacy;
     legacy.datesAsText = true;
+    legacy.refuseGetDataOnBound = true;
     odbc::DriverQuirksScope scope(legacy);
     Recordset result = query(
         "SELECT timestamp '2024-03-01 09:15:30.25' AS t, date '2024-03-01' AS d, time '09:15:30.5' AS tm, "
-        "NULL::timestamp AS n, 'x' AS s");
+        "NULL::timestamp AS n, CAST('x' AS varchar(5)) AS s");
     EXPECT_EQ(result.Field("t"), Value(DateTime{2024, 3, 1, 9, 15, 30}));
     EXPECT_EQ(result.Field("d"), Value(DateTime{2024, 3, 1, 0, 0, 0}));
     EXPECT_EQ(result.Field("tm"), Value(DateTime{1899, 12, 30, 9, 15, 30}));

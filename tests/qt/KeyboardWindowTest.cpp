@@ -137,8 +137,7 @@ class KeyboardWindows : public testing::OnStandIn {
 
     testing::TestProgram t;
     QtWindowService windows;
-    Program program{Platform{t.person, t.desktop, t.life, windows, t.clock, t.regional, t.registry,
-                             t.workstation, ProgramFile{t.folder.path(), "Pellucid"}}};
+    Program program{t.platform({.windows = &windows})};
     MainForm main{program};
     FormWindow mainWindow{main};
     QTimer watchdog;

@@ -51,8 +51,7 @@ class SendNewWindow : public testing::CreateOn<testing::OnStandIn> {
     }
 
     QtWindowService windows;
-    Program program{Platform{t.person, t.desktop, t.life, windows, t.clock, t.regional, t.registry,
-                             t.workstation, ProgramFile{t.folder.path(), "Pellucid"}}};
+    Program program{t.platform({.windows = &windows})};
 };
 
 // The search closed by the window manager while its statement waits on a server that does not answer (the

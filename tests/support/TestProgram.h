@@ -116,14 +116,33 @@ inline std::vector<std::string> logLines(const std::string& text) {
     return lines;
 }
 
+// Parts of a test's own for TestProgram::platform: a front end's window service, a clock that moves, another
+// registry; null keeps the fake.
+struct OwnParts {
+    WindowService* windows = nullptr;
+    const Clock* clock = nullptr;
+    const Registry* registry = nullptr;
+};
+
 // The program with everything a person does and the clock under the test's control; the registry is a
 // registry file's text, the program file sits in a temporary folder.
 class TestProgram {
   public:
     explicit TestProgram(const std::string& registryText = "")
-        : registry(RegistryFile::parse(registryText)),
-          program(Platform{person, desktop, life, windows, clock, regional, registry, workstation,
-                           ProgramFile{folder.path(), "Pellucid"}}) {}
+        : registry(RegistryFile::parse(registryText)), program(platform()) {}
+
+    // The test's platform, with parts of the test's own in place of the fakes.
+    Platform platform(const OwnParts& own = {}) {
+        return Platform{person,
+                        desktop,
+                        life,
+                        own.windows ? *own.windows : windows,
+                        own.clock ? *own.clock : clock,
+                        regional,
+                        own.registry ? *own.registry : registry,
+                        workstation,
+                        ProgramFile{folder.path(), "Pellucid"}};
+    }
 
     // The log's lines so far (reopening it puts them on disk).
     std::vector<std::string> logLines() {

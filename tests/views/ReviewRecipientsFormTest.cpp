@@ -96,7 +96,7 @@ class Review : public testing::OnStandIn {
     // Reviews one identifier directly, as the main window hands it over.
     std::vector<Recipient> reviewId(const std::string& id) {
         main.frmReviewRecipients.strBroadcastMessageObjectID = id;
-        t.program.os.windows.showModal(main.frmReviewRecipients);
+        t.program.platform.windows.showModal(main.frmReviewRecipients);
         return seen;
     }
 
@@ -165,7 +165,7 @@ TEST_F(Review, IdentifiersThatFindNoRecipients) {
 }
 
 TEST_F(Review, EachCellThatCannotBeWrittenIsReportedAndTheRowStays) {
-    // A listened value the check box has no state for, and a subscriber without a first name.
+    // A listened value the check box has no state for.
     if (quorum())
         testing::runOnStandIn(
             "UPDATE BroadcastMessageRecipient SET Status = 2 WHERE BroadcastMessageObjectID = ? "
@@ -175,21 +175,29 @@ TEST_F(Review, EachCellThatCannotBeWrittenIsReportedAndTheRowStays) {
         testing::runOnStandIn(
             "UPDATE BroadcastMessageRecipient SET Listened = 2 WHERE Message = ? AND Subscriber = ?",
             {standInId(201), standInId(103)});
-    testing::runOnStandIn(std::string("UPDATE Subscriber SET FirstName = NULL WHERE ") +
+    review(201);
+    EXPECT_EQ(t.person.messages,
+              std::vector<std::string>{"Error 380 (Invalid property value) in procedure " +
+                                       std::string(procedure()) + " of Form frmReviewRecipients"});
+    auto expectedRows = recipientsOf201(quorum());
+    for (Recipient& r : expectedRows)
+        if (r.alias == "zobrien") r.listened = CheckState::None;
+    std::sort(expectedRows.begin(), expectedRows.end());
+    EXPECT_EQ(seen, expectedRows);
+}
+
+// A subscriber without an extension (a system subscriber), or without names, is valid data: its cells are
+// empty, and nothing is reported.
+TEST_F(Review, ARecipientWithoutExtensionOrNamesHasEmptyCellsAndNoBox) {
+    testing::runOnStandIn(std::string("UPDATE Subscriber SET DTMFAccessID = NULL, FirstName = NULL, "
+                                      "LastName = NULL, Alias = NULL WHERE ") +
                               (quorum() ? "ObjectID" : "SubscriberObjectID") + " = ?",
                           {standInId(106)});
     review(201);
-    const std::string where = " in procedure " + std::string(procedure()) + " of Form frmReviewRecipients";
-    std::vector<std::string> expected{"Error 380 (Invalid property value)" + where,
-                                      "Error 94 (Invalid use of Null)" + where};
-    std::vector<std::string> shown = t.person.messages;
-    std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(t.person.messages.empty()) << ::testing::PrintToString(t.person.messages);
     auto expectedRows = recipientsOf201(quorum());
-    for (Recipient& r : expectedRows) {
-        if (r.alias == "zobrien") r.listened = CheckState::None;
-        if (r.alias == "ebakerson") r.first = "";
-    }
+    for (Recipient& r : expectedRows)
+        if (r.alias == "ebakerson") r = {"", "", "", "", r.listened};
     std::sort(expectedRows.begin(), expectedRows.end());
     EXPECT_EQ(seen, expectedRows);
 }

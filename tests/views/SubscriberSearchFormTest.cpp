@@ -140,6 +140,22 @@ TEST_F(Search, TheResultGridAndChoosingARow) {
     EXPECT_EQ(form.strDisplayName, "Bob Baker");
 }
 
+// A subscriber without an extension, alias or first name is listed with those cells empty, and chosen as any.
+TEST_F(Search, ASubscriberWithEmptyCellsIsListedAndChosen) {
+    testing::runOnStandIn(std::string("UPDATE Subscriber SET DTMFAccessID = NULL, Alias = NULL, "
+                                      "FirstName = NULL WHERE ") +
+                              (quorum() ? "ObjectID" : "SubscriberObjectID") + " = ?",
+                          {standInId(106)});
+    EXPECT_EQ(search(form.optSearchByLastName, "Bakerson"), Names{"Eve Bakerson"});
+    const long row = rowOf("Eve Bakerson");
+    for (long column : {1, 3, 4}) EXPECT_EQ(form.myGrid.CellText(row, column), "") << column;
+    EXPECT_EQ(form.myGrid.CellText(row, 5), "Bakerson");
+    form.myGrid.moveToRow(row);
+    form.cmdOK.click();
+    EXPECT_TRUE(t.person.messages.empty());
+    EXPECT_EQ(form.strObjectID, standInId(106));
+}
+
 TEST_F(Search, NothingFoundThenCancelAndTheCloseBox) {
     EXPECT_EQ(search(form.optSearchByLastName, "Nobody*"), Names{});
     EXPECT_EQ(form.myGrid.RowCount(), 1);

@@ -26,7 +26,7 @@ TEST(Win32HelpWindow, WithoutAnHtmlEngineItOffersTheWebBrowser) {
         pagesShown = Win32WebPage::create(GetDesktopWindow(), 1) != nullptr;
         t = std::make_unique<testing::TestProgram>();
         help = std::make_unique<HelpForm>(t->program);
-        t->program.os.windows.showModeless(*help);  // loads it
+        t->program.platform.windows.showModeless(*help);  // loads it
         window = std::make_unique<Win32FormWindow>(*help);
         window->show();
     });

@@ -51,9 +51,7 @@ class Win32Keyboard : public testing::OnStandIn {
         OnStandIn::SetUp();
         ui.run([this] {
             windows = std::make_unique<Win32WindowService>();
-            program = std::make_unique<Program>(Platform{t.person, t.desktop, t.life, *windows, t.clock,
-                                                         t.regional, t.registry, t.workstation,
-                                                         ProgramFile{t.folder.path(), "Pellucid"}});
+            program = std::make_unique<Program>(t.platform({.windows = windows.get()}));
             testing::startOnFamily(*program, testing::standInIsQuorum());
             main = std::make_unique<MainForm>(*program);
             main->RefreshMessageList();

@@ -34,9 +34,7 @@ class Win32SendNew : public testing::CreateOn<testing::OnStandIn> {
         CreateOn::SetUp();
         ui.run([this] {
             windows = std::make_unique<Win32WindowService>();
-            program = std::make_unique<Program>(Platform{t.person, t.desktop, t.life, *windows, t.clock,
-                                                         t.regional, t.registry, t.workstation,
-                                                         ProgramFile{t.folder.path(), "Pellucid"}});
+            program = std::make_unique<Program>(t.platform({.windows = windows.get()}));
             testing::startOnFamily(*program, quorum());
             program->gLogFilePath = t.program.gLogFilePath;
             program->gLogFile.openForAppending(pathFromUtf8(program->gLogFilePath));

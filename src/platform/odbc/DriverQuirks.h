@@ -11,9 +11,13 @@ namespace pellucid::odbc {
 struct DriverQuirks {
     // SQL_ATTR_METADATA_ID is refused (HYC00), as drivers that do not take catalog names as identifiers do.
     bool refuseMetadataId = false;
-    // Date, time and timestamp columns are described as text and read as text ("2024-03-01
-    // 09:15:30.2500000"), as the legacy "SQL Server" driver gives date, time and datetime2 columns.
+    // Date, time and timestamp columns are described as the legacy "SQL Server" driver describes a newer
+    // server's date, time and datetime2 columns: as nvarchar, with the type name "nvarchar" and the longest
+    // literal's length as their size (10, 16 for time(7), 27 for datetime2(7)); their cells come as text.
     bool datesAsText = false;
+    // SQLGetData on a column bound for a block fetch is refused (07009), as by a driver without
+    // SQL_GD_BOUND among its SQL_GETDATA_EXTENSIONS, the legacy driver among them.
+    bool refuseGetDataOnBound = false;
     // Each piece of a long text comes one character short of the buffer offered, as from a driver that keeps
     // a surrogate pair whole rather than cut it at the buffer's end.
     bool shortPieces = false;

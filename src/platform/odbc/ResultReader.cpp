@@ -34,6 +34,26 @@ std::string columnText(const Statement& statement, SQLUSMALLINT column, SQLUSMAL
     return narrow(buffer, std::min<std::size_t>(static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR), 255));
 }
 
+// Character data, whose type name may say more (psqlODBC reports a boolean as varchar "bool").
+bool isCharacter(SQLSMALLINT sqlType) {
+    return sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR;
+}
+
+// The size that the legacy driver gives a newer server's column of that date type, as nvarchar: the longest
+// literal of date, time(7) and datetime2(7); 0 for other types.
+SQLULEN legacyDateSize(SQLSMALLINT sqlType) {
+    switch (sqlType) {
+        case SQL_TYPE_DATE:
+            return 10;
+        case SQL_TYPE_TIME:
+            return 16;
+        case SQL_TYPE_TIMESTAMP:
+            return 27;
+        default:
+            return 0;
+    }
+}
+
 std::vector<Column> describe(const Statement& statement, SQLSMALLINT count, bool withBaseNames) {
     std::vector<Column> columns(static_cast<std::size_t>(count));
     for (SQLSMALLINT i = 1; i <= count; ++i) {
@@ -55,20 +75,15 @@ std::vector<Column> describe(const Statement& statement, SQLSMALLINT count, bool
         column.name = narrow(name.data(), static_cast<std::size_t>(nameLength));
         const auto number = static_cast<SQLUSMALLINT>(i);
         std::string typeName;
-        if (DriverQuirks::current().datesAsText) {
-            // As the legacy driver describes the newer date types.
-            const SQLSMALLINT type = column.sqlType;
-            if (type == SQL_TYPE_DATE || type == SQL_TYPE_TIME || type == SQL_TYPE_TIMESTAMP) {
-                typeName = type == SQL_TYPE_DATE ? "date" : type == SQL_TYPE_TIME ? "time" : "datetime2";
-                column.sqlType = SQL_WVARCHAR;
-                column.size = 34;
-            }
-        }
-        if (comesAsText(column.sqlType) && typeName.empty())
+        if (DriverQuirks::current().datesAsText && legacyDateSize(column.sqlType) != 0) {
+            column.size = legacyDateSize(column.sqlType);
+            column.sqlType = SQL_WVARCHAR;
+            typeName = "nvarchar";
+        } else if (isCharacter(column.sqlType)) {
             typeName = columnText(statement, number, SQL_DESC_TYPE_NAME);
+        }
         column.kind = kindOf(column.sqlType, typeName);
-        column.datesAsText =
-            comesAsText(column.sqlType) && (column.kind == Kind::Timestamp || column.kind == Kind::Time);
+        column.datesAsText = column.kind == Kind::Text && mayHoldDatesAsText(column.sqlType, column.size);
         if (withBaseNames) {
             column.baseSchema = columnText(statement, number, SQL_DESC_SCHEMA_NAME);
             column.baseTable = columnText(statement, number, SQL_DESC_BASE_TABLE_NAME);
@@ -126,7 +141,7 @@ void readText(const Statement& statement, SQLUSMALLINT column, Table& table, std
         text.resize(end);
     }
     if (described.datesAsText)
-        table.appendDateText(text.data(), text.size(), described.kind);
+        table.appendDateText(text.data(), text.size(), described.size);
     else
         table.appendText(text.data(), text.size());
 }
@@ -139,7 +154,6 @@ void rowFetched(const Statement& statement, std::size_t row, bool failed) {
 }
 
 struct Buffer {
-    Kind kind = Kind::Text;
     std::size_t element = 0;
     std::unique_ptr<unsigned char[]> data;  // not zero-filled: the driver writes what it returns
     std::unique_ptr<SQLLEN[]> indicators;
@@ -168,7 +182,6 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
     for (std::size_t c = 0; c < columnCount; ++c) {
         const Column& column = table.columns[c];
         Buffer& buffer = buffers[c];
-        buffer.kind = column.datesAsText ? Kind::Text : column.kind;
         std::size_t chars = reportedChars(column);
         if (chars == 0 || chars > textChars) chars = textChars;
         buffer.element = elementSize(column.kind, chars);
@@ -189,23 +202,25 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
             rowFetched(statement, ++rowsRead, statuses[r] == SQL_ROW_ERROR);
             if (eachRow) eachRow();
             for (std::size_t c = 0; c < columnCount; ++c) {
+                const Column& column = table.columns[c];
                 const Buffer& buffer = buffers[c];
                 const SQLLEN indicator = buffer.indicators[r];
                 const unsigned char* data = buffer.data.get() + r * buffer.element;
                 if (indicator == SQL_NULL_DATA) {
                     table.appendNull();
-                } else if (buffer.kind != Kind::Text) {
+                } else if (column.kind != Kind::Text) {
                     table.append(data, buffer.element);
                 } else if (indicator == SQL_NO_TOTAL ||
                            indicator > static_cast<SQLLEN>(buffer.element - sizeof(SQLWCHAR))) {
                     // Cut to the buffer: the whole value comes with SQLGetData.
+                    if (DriverQuirks::current().refuseGetDataOnBound)
+                        throw DriverFailure(numberForState("07009"), "Invalid descriptor index", "07009");
                     statement.check(SQLSetPos(statement.handle(), static_cast<SQLSETPOSIROW>(r + 1),
                                               SQL_POSITION, SQL_LOCK_NO_CHANGE));
-                    readText(statement, static_cast<SQLUSMALLINT>(c + 1), table, longText, table.columns[c]);
-                } else if (table.columns[c].datesAsText) {
+                    readText(statement, static_cast<SQLUSMALLINT>(c + 1), table, longText, column);
+                } else if (column.datesAsText) {
                     table.appendDateText(reinterpret_cast<const SQLWCHAR*>(data),
-                                         static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR),
-                                         table.columns[c].kind);
+                                         static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR), column.size);
                 } else {
                     table.appendText(reinterpret_cast<const SQLWCHAR*>(data),
                                      static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
@@ -228,7 +243,7 @@ void readRows(const Statement& statement, Table& table, const std::function<void
         for (std::size_t c = 0; c < columnCount; ++c) {
             const Kind kind = table.columns[c].kind;
             const auto number = static_cast<SQLUSMALLINT>(c + 1);
-            if (kind == Kind::Text || table.columns[c].datesAsText) {
+            if (kind == Kind::Text) {
                 readText(statement, number, table, text, table.columns[c]);
                 continue;
             }
@@ -355,20 +370,14 @@ void Table::appendText(const SQLWCHAR* text, std::size_t units) {
     if (++pendingCells_ == columns.size()) endRow();
 }
 
-void Table::appendDateText(const SQLWCHAR* text, std::size_t units, Kind kind) {
+void Table::appendDateText(const SQLWCHAR* text, std::size_t units, SQLULEN size) {
     std::string narrowed;
     for (std::size_t i = 0; i < units; ++i) {
         if (text[i] >= 0x80) return appendText(text, units);
         narrowed += static_cast<char>(text[i]);
     }
-    const std::optional<DateTime> date = dateFromText(narrowed, kind);
+    const std::optional<DateTime> date = dateFromText(narrowed, size);
     if (!date) return appendText(text, units);
-    if (kind == Kind::Time) {
-        const SQL_TIME_STRUCT time{static_cast<SQLUSMALLINT>(date->hour),
-                                   static_cast<SQLUSMALLINT>(date->minute),
-                                   static_cast<SQLUSMALLINT>(date->second)};
-        return append(&time, sizeof time);
-    }
     const SQL_TIMESTAMP_STRUCT stamp = timestampOf(*date);
     append(&stamp, sizeof stamp);
 }
@@ -423,8 +432,9 @@ Value Table::valueAt(std::size_t row, std::size_t column) const {
             return Null{};
         case kNarrowText:
             return std::string(reinterpret_cast<const char*>(cell.data), cell.bytes);
-        case kBytes:
-            return valueOf(columns[column].kind, cell.data, static_cast<SQLLEN>(cell.bytes));
+        case kBytes:  // in a column of dates as text, a date it names
+            return valueOf(columns[column].datesAsText ? Kind::Timestamp : columns[column].kind, cell.data,
+                           static_cast<SQLLEN>(cell.bytes));
         case kWideText:
             break;
     }
@@ -487,13 +497,13 @@ Table readResult(const Connection& connection, const Statement& statement, bool 
 
     SQLUINTEGER getData = 0;
     SQLGetInfoW(connection.handle(), SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
+    if (DriverQuirks::current().refuseGetDataOnBound) getData &= ~static_cast<SQLUINTEGER>(SQL_GD_BOUND);
     const bool readsAfterBlock = (getData & SQL_GD_BLOCK) != 0 && (getData & SQL_GD_BOUND) != 0;
     const std::size_t textChars = readsAfterBlock ? kBoundTextChars : kMaxBoundTextChars;
     const bool fitsInBlocks =
         readsAfterBlock || std::all_of(table.columns.begin(), table.columns.end(), [](const Column& column) {
             const std::size_t chars = reportedChars(column);
-            return (column.kind != Kind::Text && !column.datesAsText) ||
-                   (chars > 0 && chars <= kMaxBoundTextChars);
+            return column.kind != Kind::Text || (chars > 0 && chars <= kMaxBoundTextChars);
         });
     if (fitsInBlocks)
         readBlocks(statement, table, textChars, rowsPerFetch, eachRow);

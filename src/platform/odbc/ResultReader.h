@@ -18,8 +18,8 @@ struct Column {
     SQLSMALLINT sqlType = 0;
     SQLULEN size = 0;
     Kind kind = Kind::Text;
-    // The driver gives the column's dates as text (a legacy driver's newer date types): read as text, kept as
-    // the date it names.
+    // The column may hold dates as text (the legacy driver's newer date types): read as text, a cell in a
+    // date literal that its size allows is kept as the date it names.
     bool datesAsText = false;
     // Where the column comes from, as the driver tells it (empty when it cannot, or was not asked).
     std::string baseSchema;
@@ -68,8 +68,9 @@ class Table {
     void append(const void* data, std::size_t bytes) { addCell(kBytes, data, bytes); }
     // A text cell; plain ASCII is kept a byte a character.
     void appendText(const SQLWCHAR* text, std::size_t units);
-    // A cell of a column whose dates come as text: the date it names, or the text when it names none.
-    void appendDateText(const SQLWCHAR* text, std::size_t units, Kind kind);
+    // A cell of a column whose dates come as text, of the column's reported `size`: the date it names, or the
+    // text when it names none.
+    void appendDateText(const SQLWCHAR* text, std::size_t units, SQLULEN size);
 
   private:
     // How a cell's bytes are kept; with its length, the cell's header.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/Text.h"
 
@@ -34,21 +35,12 @@ Kind kindOf(SQLSMALLINT sqlType, std::string_view typeName) {
         case SQL_VARCHAR:
         case SQL_WCHAR:
         case SQL_WVARCHAR:
-            // psqlODBC's default BoolsAsChar reports a boolean as varchar(5) whose type name is "bool"; the
-            // legacy "SQL Server" driver reports the newer date and time types as nvarchar.
+            // psqlODBC's default BoolsAsChar reports a boolean as varchar(5) whose type name is "bool".
             if (equalsIgnoringCase(typeName, "bool")) return Kind::Bit;
-            if (equalsIgnoringCase(typeName, "date") || equalsIgnoringCase(typeName, "datetime2") ||
-                equalsIgnoringCase(typeName, "datetimeoffset"))
-                return Kind::Timestamp;
-            if (equalsIgnoringCase(typeName, "time")) return Kind::Time;
             return Kind::Text;
         default:
             return Kind::Text;
     }
-}
-
-bool comesAsText(SQLSMALLINT sqlType) {
-    return sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR;
 }
 
 namespace {
@@ -92,16 +84,31 @@ int daysIn(int year, int month) {
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-}  // namespace
+// The legacy driver's literal forms, and the column sizes that each is given in.
+enum class Literal { Date, Time, DateTime2, DateTimeOffset };
 
-std::optional<DateTime> dateFromText(std::string_view text, Kind kind) {
+bool sizeFits(Literal literal, SQLULEN size) {
+    switch (literal) {
+        case Literal::Date:
+            return size == 10;
+        case Literal::Time:
+            return size == 8 || (size >= 10 && size <= 16);
+        case Literal::DateTime2:
+            return size == 19 || (size >= 21 && size <= 27);
+        case Literal::DateTimeOffset:
+            break;
+    }
+    return size == 26 || (size >= 28 && size <= 34);
+}
+
+// The date or time that `text` names and its literal's form.
+std::optional<std::pair<Literal, DateTime>> readLiteral(std::string_view text) {
     DateTime out;
     std::size_t at = 0;
-    if (kind == Kind::Time) {
+    if (text.size() > 2 && text[2] == ':') {
         if (!readTime(text, at, out) || at != text.size()) return std::nullopt;
-        return out;
+        return std::pair{Literal::Time, out};
     }
-    if (kind != Kind::Timestamp) return std::nullopt;
     if (!readNumber(text, at, 4, out.year) || !readMark(text, at, '-') ||
         !readNumber(text, at, 2, out.month) || !readMark(text, at, '-') || !readNumber(text, at, 2, out.day))
         return std::nullopt;
@@ -109,9 +116,9 @@ std::optional<DateTime> dateFromText(std::string_view text, Kind kind) {
         out.day > daysIn(out.year, out.month))
         return std::nullopt;
     out.hour = out.minute = out.second = 0;
-    if (at == text.size()) return out;
+    if (at == text.size()) return std::pair{Literal::Date, out};
     if (!readMark(text, at, ' ') || !readTime(text, at, out)) return std::nullopt;
-    if (at == text.size()) return out;
+    if (at == text.size()) return std::pair{Literal::DateTime2, out};
     // datetimeoffset: " +01:00" or " -05:30" after the time.
     int hours = 0;
     int minutes = 0;
@@ -121,7 +128,22 @@ std::optional<DateTime> dateFromText(std::string_view text, Kind kind) {
     if (!readNumber(text, at, 2, hours) || !readMark(text, at, ':') || !readNumber(text, at, 2, minutes) ||
         at != text.size() || hours > 14 || minutes > 59)
         return std::nullopt;
-    return out;
+    return std::pair{Literal::DateTimeOffset, out};
+}
+
+}  // namespace
+
+bool mayHoldDatesAsText(SQLSMALLINT sqlType, SQLULEN size) {
+    return sqlType == SQL_WVARCHAR &&
+           (sizeFits(Literal::Date, size) || sizeFits(Literal::Time, size) ||
+            sizeFits(Literal::DateTime2, size) || sizeFits(Literal::DateTimeOffset, size));
+}
+
+std::optional<DateTime> dateFromText(std::string_view text, SQLULEN size) {
+    if (text.size() > size) return std::nullopt;
+    const auto literal = readLiteral(text);
+    if (!literal || !sizeFits(literal->first, size)) return std::nullopt;
+    return literal->second;
 }
 
 SQLSMALLINT cTypeOf(Kind kind) {

@@ -19,13 +19,15 @@ namespace pellucid::odbc {
 enum class Kind { Integer, Real, Bit, Timestamp, Time, Text };
 
 Kind kindOf(SQLSMALLINT sqlType, std::string_view typeName = {});
-// Whether a column of that SQL type comes as text even where kindOf reads it as a date or time: the legacy
-// "SQL Server" driver describes date, time, datetime2 and datetimeoffset columns as text.
-bool comesAsText(SQLSMALLINT sqlType);
-// A date or time that a driver gave as text, as kindOf reads `kind`: "2024-03-01", "09:15:30.1234567",
-// "2024-03-01 09:15:30.2500000" or with an offset after it (" +01:00", kept as the local time it names); the
-// fraction of a second is dropped. Nothing for text of any other form or out of range.
-std::optional<DateTime> dateFromText(std::string_view text, Kind kind);
+// Whether a column may hold dates as text: the legacy "SQL Server" driver describes a newer server's date,
+// time, datetime2 and datetimeoffset columns as nvarchar (type name "nvarchar" too), as long as their
+// longest literal: 10; 8 or 10 to 16; 19 or 21 to 27; 26 or 28 to 34.
+bool mayHoldDatesAsText(SQLSMALLINT sqlType, SQLULEN size);
+// The date or time that a text names in such a column of `size`: a literal of a type whose sizes include
+// `size`, no longer than it: "2024-03-01" (10), "09:15:30.1234567" (a time on 1899-12-30), "2024-03-01
+// 09:15:30.2500000", or that with an offset after it (" +01:00", kept as the local time it names); the
+// fraction of a second is dropped. Nothing for text of any other form, length or range.
+std::optional<DateTime> dateFromText(std::string_view text, SQLULEN size);
 SQLSMALLINT cTypeOf(Kind kind);
 // Bytes of one buffer element; `textChars` is the room for text, without its terminating NUL.
 std::size_t elementSize(Kind kind, std::size_t textChars);
