@@ -521,7 +521,9 @@ class FuzzRun {
             return fail("\"Message added\" was shown, yet the server has no new message");
         for (const auto& [id, row] : now) {
             const auto old = before_.find(id);
-            if (old != before_.end() && old->second.recipients != row.recipients)
+            // A deletion that failed half-way (the older family removes the recipients first) may leave the
+            // chosen message with fewer; the error box said so.
+            if (old != before_.end() && old->second.recipients != row.recipients && !deletable_.count(id))
                 return fail("message " + id + " has " + std::to_string(row.recipients) +
                             " recipients instead of " + std::to_string(old->second.recipients));
             const bool mustHaveFile = old == before_.end() || filed_.count(id);
