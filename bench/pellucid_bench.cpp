@@ -4,6 +4,7 @@
 //
 //   pellucid_bench large|huge|small        figures of the large profile, of the huge one, or all once quickly
 //   pellucid_bench --startup|--bare        (for figure 5) start up and say "ready" once the window is shown
+//   pellucid_bench --exit-while-stalled    (for figure 9) start up, then press Exit while a refill waits
 //
 // PELLUCID_BENCH_REPEATS sets how many runs each median is taken over (default 5; 1 on the small profile).
 #include <poll.h>
@@ -16,12 +17,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchProgram.h"
@@ -31,6 +36,7 @@
 #include "create/SendNewForm.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/RunOnSystem.h"
+#include "messages/DeleteMessage.h"
 #include "messages/MessageList.h"
 #include "platform/Database.h"
 #include "program/ServerPaths.h"
@@ -38,6 +44,7 @@
 #include "qt/GridView.h"
 #include "qt/Look.h"
 #include "qt/QtPerson.h"
+#include "support/ServerStall.h"
 #include "views/ReviewRecipientsForm.h"
 #include "views/SubscriberSearchForm.h"
 
@@ -252,25 +259,12 @@ struct Runner {
 
     // Figure 4: a new message, from the request to "Message added", the voice file's copy included.
     void creation() {
-        const std::filesystem::path folder =
-            pellucid::pathFromUtf8(pellucid::strGetStreamFilesPath(program()));
-        // One file per family: the runs on the two families' stand-ins may go at the same time. The older
-        // family takes names of fewer than 25 characters.
-        const std::filesystem::path wav = std::filesystem::temp_directory_path() /
-                                          (std::string("bench-") + (quorum ? "qrm" : "4x") + ".wav");
-        writeVoiceFile(wav, 60);
-        const std::string owner =
-            raw.run(quorum ? "SELECT ObjectID FROM vw_Subscriber ORDER BY ObjectID LIMIT 1"
-                           : "SELECT SubscriberObjectID FROM vw_Subscriber WHERE SubscriberType = 1 ORDER BY "
-                             "SubscriberObjectID LIMIT 1",
-                    {}, true)
-                .kept.at(0)
-                .at(0);
-        const std::string lastRow =
-            raw.run("SELECT max(RowID) FROM BroadcastMessage", {}, true).kept.at(0).at(0);
-        const std::string lastFile =
-            quorum ? raw.run("SELECT COALESCE(max(RowID), 0) FROM StreamFile", {}, true).kept.at(0).at(0)
-                   : "0";
+        const CreationInput in = creationInput();
+        const std::filesystem::path& folder = in.folder;
+        const std::filesystem::path& wav = in.wav;
+        const std::string& owner = in.owner;
+        const std::string& lastRow = in.lastRow;
+        const std::string& lastFile = in.lastFile;
         std::vector<double> times;
         std::vector<double> bounds;
         bool added = true;
@@ -297,6 +291,137 @@ struct Runner {
                         quorum ? "the two procedure calls + a file copy" : "the procedure call + a file copy",
                         median(bounds), "<= 1.25 x bound", true, 1.25);
         std::filesystem::remove(wav);
+    }
+
+    struct CreationInput {
+        std::filesystem::path folder;
+        std::filesystem::path wav;
+        std::string owner;
+        std::string lastRow;
+        std::string lastFile;
+    };
+    // A voice file to send, an owner, and where the profile's own rows end.
+    CreationInput creationInput() {
+        CreationInput in;
+        in.folder = pellucid::pathFromUtf8(pellucid::strGetStreamFilesPath(program()));
+        // One file per family: the runs on the two families' stand-ins may go at the same time. The older
+        // family takes names of fewer than 25 characters.
+        in.wav = std::filesystem::temp_directory_path() /
+                 (std::string("bench-") + (quorum ? "qrm" : "4x") + ".wav");
+        writeVoiceFile(in.wav, 60);
+        in.owner =
+            raw.run(quorum ? "SELECT ObjectID FROM vw_Subscriber ORDER BY ObjectID LIMIT 1"
+                           : "SELECT SubscriberObjectID FROM vw_Subscriber WHERE SubscriberType = 1 ORDER BY "
+                             "SubscriberObjectID LIMIT 1",
+                    {}, true)
+                .kept.at(0)
+                .at(0);
+        in.lastRow = raw.run("SELECT max(RowID) FROM BroadcastMessage", {}, true).kept.at(0).at(0);
+        in.lastFile =
+            quorum ? raw.run("SELECT COALESCE(max(RowID), 0) FROM StreamFile", {}, true).kept.at(0).at(0)
+                   : "0";
+        return in;
+    }
+
+    // Figure 7 with the server stopped (its processes get SIGSTOP, so nothing answers at all): the longest
+    // gap in which the window went unserved while the program waited, at each point where it waits. The
+    // server stops before the work, or while a statement already waits (the first statement, the next block
+    // of rows); a login or a statement is given up at its limit (1 s; 3 s for a statement
+    // that sleeps while the server is stopped under it), a deletion or a creation waits
+    // until the server goes on after a second.
+    void stalls() {
+        const pellucid::DatabaseLimits usual = pellucid::databaseLimits();
+        const int boxesBefore = b.person.messages;
+        const std::string freshLogin = std::string(pellucid::kConnectionString) + ";";
+        struct Case {
+            const char* what;
+            int stopAfterMs;    // 0: before the work
+            int resumeAfterMs;  // 0: once the work is done
+            pellucid::DatabaseLimits limits;
+            std::function<void()> work;
+        };
+        auto open = [](const std::string& statement, const std::string& connectionString) {
+            return [statement, connectionString] {
+                try {
+                    pellucid::Recordset r;
+                    r.Open(statement, connectionString, pellucid::CursorType::Keyset,
+                           pellucid::LockType::ReadOnly);
+                } catch (const pellucid::Failure&) {
+                    // over its limit: the figure is the gap, not the result
+                }
+            };
+        };
+        const CreationInput in = creationInput();
+        const std::vector<Case> cases = {
+            {"login", 0, 0, {1, 1}, open("SELECT 1 AS n", freshLogin)},
+            {"reset of a kept connection", 0, 0, {1, 1}, open("SELECT 1 AS n", pellucid::kConnectionString)},
+            {"first statement",
+             150,
+             0,
+             {1, 3},
+             open("SELECT pg_sleep(2.5) AS s", pellucid::kConnectionString)},
+            {"mid-fetch",
+             150,
+             0,
+             {1, 3},
+             open("SELECT n, CASE WHEN n = 6000 THEN pg_sleep(2.5) END AS s FROM generate_series(1, 10000) n",
+                  pellucid::kConnectionString)},
+            {"deletion", 0, 1000, usual,
+             [&] { pellucid::DeleteBroadcastMessage(program(), "00000000-0000-0000-0000-00000000FFFF"); }},
+            {"creation", 0, 1000, usual,
+             [&] {
+                 pellucid::SendNewForm form(program());
+                 form.load();
+                 form.txtMessagePath.text = pellucid::utf8Of(in.wav);
+                 form.txtSubscriberObjectID.text = in.owner;
+                 form.txtSubscriberDisplayName.text = "Benchmark";
+                 form.cmdInsert_Click();
+                 removeCreated(in.folder, in.lastRow, in.lastFile);
+             }},
+        };
+        for (const Case& c : cases) {
+            // A kept connection for the reset to check.
+            open("SELECT 1 AS n", pellucid::kConnectionString)();
+            pellucid::setDatabaseLimits(c.limits);
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool stopped = false;
+            bool done = false;
+            std::thread server([&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait_for(lock, std::chrono::milliseconds(c.stopAfterMs), [&] { return done; });
+                lock.unlock();
+                pellucid::testing::ServerStall stall;
+                lock.lock();
+                stopped = true;
+                changed.notify_all();
+                if (c.resumeAfterMs > 0)
+                    changed.wait_for(lock, std::chrono::milliseconds(c.resumeAfterMs), [&] { return done; });
+                else
+                    changed.wait(lock, [&] { return done; });
+                lock.unlock();
+                stall.resume();
+            });
+            if (c.stopAfterMs == 0) {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stopped; });
+            }
+            lateness.start();
+            c.work();
+            settle();
+            const double gap = lateness.stop();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                done = true;
+                changed.notify_all();
+            }
+            server.join();
+            pellucid::setDatabaseLimits(usual);
+            bench::printRow("7", std::string("longest unserved gap, server stopped: ") + c.what + " (Qt)",
+                            gap, "ms", "", 0, "<= 100 ms", false, 100);
+        }
+        std::filesystem::remove(in.wav);
+        b.person.messages = boxesBefore;  // the boxes of work on a server that does not answer are expected
     }
 
     void rawCreation(const std::filesystem::path& folder, const std::filesystem::path& wav,
@@ -373,6 +498,66 @@ struct Runner {
             "<= bound + 150 ms", false, bound + 150);
     }
 
+    // Figure 9: Exit while the list's refill waits on a server that never answers (its processes stopped):
+    // from the press of Exit to the end of the process, in a process of its own.
+    void exitWhileStalled() {
+        std::vector<double> times;
+        bool ended = true;
+        for (int i = 0; i < repeats; ++i) {
+            int toChild[2];
+            int fromChild[2];
+            if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+            posix_spawn_file_actions_addclose(&actions, toChild[1]);
+            posix_spawn_file_actions_addclose(&actions, fromChild[0]);
+            const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+            char mode[] = "--exit-while-stalled";
+            char* argv[] = {const_cast<char*>(self.c_str()), mode, nullptr};
+            pid_t child = 0;
+            const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, environ);
+            posix_spawn_file_actions_destroy(&actions);
+            close(toChild[0]);
+            close(fromChild[1]);
+            if (spawned != 0) return;
+            FILE* out = fdopen(fromChild[0], "r");
+            char line[64];
+            double ms = -1;
+            if (std::fgets(line, sizeof line, out) && std::string(line) == "ready\n") {
+                pellucid::testing::ServerStall stall;
+                (void)!write(toChild[1], "go\n", 3);
+                if (std::fgets(line, sizeof line, out) && std::string(line) == "exit\n") {
+                    const auto start = bench::Clock::now();
+                    int status = 0;
+                    // A child that does not end is given up after a minute.
+                    for (int waited = 0; waited < 60000; ++waited) {
+                        if (waitpid(child, &status, WNOHANG) == child) {
+                            ms = bench::millisecondsSince(start);
+                            break;
+                        }
+                        usleep(1000);
+                    }
+                }
+            }
+            if (ms < 0) {
+                kill(child, SIGKILL);
+                waitpid(child, nullptr, 0);
+                ended = false;
+            }
+            std::fclose(out);
+            close(toChild[1]);
+            times.push_back(ms);
+        }
+        if (!ended) {
+            bench::printNote("figure 9: Exit did not end the program while the server was stopped");
+            workloadFailed = true;
+        }
+        bench::printRow("9", "Exit during a refill on a stopped server, to the end of the process",
+                        median(times), "ms", "", 0, "<= 1000 ms", false, 1000);
+    }
+
     static double timeChild(const char* mode) {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) return 0;
@@ -429,12 +614,49 @@ int startUpAsProgram(int argc, char** argv) {
     auto showMainWindow = [](pellucid::MainForm& form) {
         pellucid::FormWindow window(form);
         window.show();
+        form.fillListAtStart();
         QCoreApplication::processEvents();
         sayReady();
         return 0;
     };
     return pellucid::runOnSystem<pellucid::QtProgramLife>(person, desktop, windows, showMainWindow)
         .value_or(1);
+}
+
+// Figure 9's program: started up as the program starts, then, once told that the server is stopped (a line on
+// its input), it refreshes its list and, while that waits, says "exit" and presses Exit.
+int exitWhileStalled(int argc, char** argv) {
+    QApplication app(argc, argv);
+    pellucid::applyDesignLook(app);
+    struct UnattendedPerson : pellucid::Person {
+        void showMessage(const std::string&) override {}
+        bool askYesNo(const std::string&) override { return false; }
+        std::string chooseFileToOpen(const pellucid::OpenFileRequest&) override { return ""; }
+        void letEventsRun() override { qt.letEventsRun(); }
+        void setWaitPointer(bool on) override { qt.setWaitPointer(on); }
+        pellucid::QtPerson qt;
+    } person;
+    pellucid::QtDesktop desktop;
+    pellucid::QtWindowService windows;
+    auto run = [](pellucid::MainForm& form) {
+        pellucid::FormWindow window(form);
+        window.show();
+        form.fillListAtStart();
+        QCoreApplication::processEvents();
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin)) return 1;
+        QTimer::singleShot(300, [&] {
+            std::fputs("exit\n", stdout);
+            std::fflush(stdout);
+            form.cmdExit.click();
+        });
+        QTimer::singleShot(0, [&] { form.mnuRefresh.click(); });
+        QApplication::exec();
+        return 3;  // Exit did not end the program
+    };
+    return pellucid::runOnSystem<pellucid::QtProgramLife>(person, desktop, windows, run).value_or(1);
 }
 
 int bareWindow(int argc, char** argv) {
@@ -454,6 +676,7 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "large";
     if (mode == "--startup") return startUpAsProgram(argc, argv);
     if (mode == "--bare") return bareWindow(argc, argv);
+    if (mode == "--exit-while-stalled") return exitWhileStalled(argc, argv);
     if (mode != "large" && mode != "huge" && mode != "small") {
         std::fprintf(stderr, "usage: pellucid_bench large|huge|small\n");
         return 2;
@@ -470,6 +693,8 @@ int main(int argc, char** argv) {
             runner.review(message);
             runner.startUp(refill);
             runner.creation();
+            runner.stalls();
+            runner.exitWhileStalled();
         }
         if (mode != "large") {
             runner.search();

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     auto showMainWindow = [](pellucid::MainForm& form) {
         pellucid::FormWindow window(form);
         window.show();
+        form.fillListAtStart();
         return QApplication::exec();
     };
     return pellucid::runOnSystem<pellucid::QtProgramLife>(person, desktop, windows, showMainWindow)

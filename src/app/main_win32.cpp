@@ -17,6 +17,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         window.quitWhenClosed();
         desktop.setOwner(window.handle());
         window.show(show);
+        form.fillListAtStart();
         return pellucid::runMessageLoop();
     };
     return pellucid::runOnSystem<pellucid::Win32ProgramLife>(person, desktop, windows, showMainWindow)

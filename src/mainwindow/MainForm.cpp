@@ -68,8 +68,25 @@ MainForm::MainForm(Program& program)
 }
 
 bool MainForm::startUp() {
+    if (!loadForShowing()) return false;
+    fillListAtStart();
+    return true;
+}
+
+bool MainForm::loadForShowing() {
     load();
     return !refused_;
+}
+
+void MainForm::fillListAtStart() {
+    if (!refillAtStart_) return;
+    refillAtStart_ = false;
+    // As a command: the window's other commands wait for it.
+    CommandGate::Hold command(program_.gate);
+    auto handler =
+        FailureHandler::errorBox(program_.platform.person, ProcedureName::ofForm("Form_Load", "frmMain"));
+    RefreshMessageList();
+    handler.step([&] { gridMessages.SetCurrentRow(0); });
 }
 
 void MainForm::Form_Load() {
@@ -89,8 +106,8 @@ void MainForm::Form_Load() {
     }
     // From here on every command reads the family and the connection string; nothing changes them.
     handler.step([&] { p.startRun({kConnectionString, version, DatabaseLimits{}}); });
-    RefreshMessageList();
-    handler.step([&] { gridMessages.SetCurrentRow(0); });
+    // The list is filled once the window can be shown (fillListAtStart).
+    refillAtStart_ = true;
 }
 
 void MainForm::Form_Resize(const TwipsSize& outer, bool minimized) {
@@ -148,10 +165,7 @@ void MainForm::Form_CloseBox() {
     endProgram();
 }
 
-void MainForm::endProgram() {
-    cancelRunningStatements();
-    program_.platform.life.endProgram();
-}
+void MainForm::endProgram() { program_.endProgram(); }
 
 void MainForm::mnuRefresh_Click() {
     RefreshMessageList();

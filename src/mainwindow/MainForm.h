@@ -38,8 +38,14 @@ class MainForm : public Form {
     AboutForm frmAbout;
     HelpForm frmHelp;
 
-    // The start-up sequence. False when the program is to end without showing its window.
+    // The start-up sequence, the list's first fill included. False when the program is to end without
+    // showing its window.
     bool startUp();
+    // The same in two parts, so that the window shows, and paints, while its list is first filled: the load
+    // (false when the program is to end), then, once the window is shown, the first fill, as a command (the
+    // gate shut).
+    bool loadForShowing();
+    void fillListAtStart();
 
     void cmdAddNew_Click();
     void cmdExit_Click();
@@ -66,6 +72,7 @@ class MainForm : public Form {
     void endProgram();
 
     bool refused_ = false;
+    bool refillAtStart_ = false;  // set by the load, done by fillListAtStart
 };
 
 inline constexpr const char* kVersionGateMessage =

@@ -116,8 +116,10 @@ bool deleteMessageRows(Program& program, const std::string& objectId, const std:
             if (!path) return false;
             if (handler.test([&] { return messageFileExists(*path); })) toRemove = path;
         }
-        // The row goes before its file: a row that stays never names a file that is gone.
+        // The row goes before its file: a row that stays never names a file that is gone. Once the row has
+        // gone, a close waits until its file has gone too.
         if (!handler.step([&] { rows.Delete(); })) break;
+        Program::EndHold pair(program);
         if (toRemove) removeVoiceFile(program, *toRemove);
         handler.step([&] {
             if (rows.RecordCount() > 0) rows.MoveFirst();

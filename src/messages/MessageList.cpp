@@ -37,7 +37,7 @@ void RefreshMessageList(Program& program, Grid& grid) {
     // command gate ignores while this command runs.
     EventPacer pacer(person);
     Recordset messages;
-    messages.letEventsRunWith(&pacer, Recordset::Aside::OnceOneWasSlow);
+    messages.letEventsRunWith(&pacer);
     log("Querying vw_BroadcastMessage");
     handler.step([&] {
         messages.Open("SELECT * FROM vw_BroadcastMessage", program.gConnectionString, CursorType::Keyset,
@@ -53,7 +53,7 @@ void RefreshMessageList(Program& program, Grid& grid) {
             log(" " + std::to_string(messages.RecordCount()) + " records found in vw_BoradcastMessage");
         });
         Recordset lookup;
-        lookup.letEventsRunWith(&pacer, Recordset::Aside::OnceOneWasSlow);
+        lookup.letEventsRunWith(&pacer);
         auto showField = [&](long row, const char* key, const std::string& field) {
             handler.step([&] { grid.SetCellValue(row, column(key), messages.Field(field), regional); });
         };

@@ -89,6 +89,7 @@ std::vector<std::string> primaryKey(const odbc::Connection& connection, const st
         };
         odbc::WideText schemaText = odbc::wide(plain(schema));
         odbc::WideText tableText = odbc::wide(plain(table));
+        statement.aboutToSend();
         statement.check(SQLPrimaryKeysW(statement.handle(), nullptr, 0,
                                         schema.empty() ? nullptr : schemaText.data(),
                                         schema.empty() ? 0 : SQL_NTS, tableText.data(), SQL_NTS));
@@ -123,7 +124,7 @@ std::vector<std::string> primaryKey(const odbc::Connection& connection, const st
     return out;
 }
 
-DeleteTarget resolveTarget(const odbc::Connection& connection, const odbc::Table& table,
+DeleteTarget resolveTarget(const odbc::Connection& connection, const std::vector<odbc::Column>& columns,
                            const std::string& statement) {
     DeleteTarget target;
     const std::string quote = connection.identifierQuote();
@@ -137,7 +138,7 @@ DeleteTarget resolveTarget(const odbc::Connection& connection, const odbc::Table
     std::string baseSchema;
     std::string baseTable;
     bool oneTable = true;
-    for (const odbc::Column& column : table.columns) {
+    for (const odbc::Column& column : columns) {
         if (column.baseTable.empty()) continue;
         if (baseTable.empty()) {
             baseTable = column.baseTable;
@@ -166,12 +167,11 @@ DeleteTarget resolveTarget(const odbc::Connection& connection, const odbc::Table
     auto nameOf = [&](const odbc::Column& column) {
         return column.baseColumn.empty() ? column.name : column.baseColumn;
     };
-    for (const odbc::Column& column : table.columns)
-        target.columnSql.push_back(quoted(nameOf(column), quote));
+    for (const odbc::Column& column : columns) target.columnSql.push_back(quoted(nameOf(column), quote));
 
     for (const std::string& part : key) {
-        for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            if (belongs(table.columns[c]) && equalsIgnoringCase(nameOf(table.columns[c]), part)) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (belongs(columns[c]) && equalsIgnoringCase(nameOf(columns[c]), part)) {
                 target.key.push_back(c);
                 break;
             }
@@ -179,88 +179,44 @@ DeleteTarget resolveTarget(const odbc::Connection& connection, const odbc::Table
     }
     if (key.empty() || target.key.size() != key.size()) {
         target.key.clear();
-        for (std::size_t c = 0; c < table.columns.size(); ++c) {
-            const SQLSMALLINT type = table.columns[c].sqlType;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const SQLSMALLINT type = columns[c].sqlType;
             const bool binary = type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
-            if (belongs(table.columns[c]) && !binary) target.compare.push_back(c);
+            if (belongs(columns[c]) && !binary) target.compare.push_back(c);
         }
         if (target.compare.empty()) noBaseTable();
     }
     return target;
 }
 
-// One thread, kept for the life of the process, on which statements run while the window's thread lets its
-// events run: a thread of its own per statement would cost more than a short statement (and a fresh heap
-// arena for every result the driver reads).
-class StatementThread {
-  public:
-    static StatementThread& instance() {
-        // Never destroyed: the thread waits for work until the process ends.
-        static StatementThread* const thread = new StatementThread;
-        return *thread;
-    }
-
-    // Runs `work` on the thread; until it is done the caller's `meanwhile` runs every `interval`.
-    void run(const std::function<void()>& work, const std::function<void()>& meanwhile,
-             std::chrono::milliseconds interval) {
-        // A statement asked for while the thread serves another (one that a command the gate lets through
-        // runs while the window's events run) runs where it was asked.
-        if (busy_.exchange(true)) return work();
-        struct Free {
-            std::atomic<bool>& busy;
-            ~Free() { busy = false; }
-        } free{busy_};
-        std::unique_lock<std::mutex> lock(mutex_);
-        work_ = &work;
-        failure_ = nullptr;
-        done_ = false;
-        wake_.notify_one();
-        // The work uses the caller's objects: whatever happens meanwhile, the caller waits for its end.
-        std::exception_ptr interrupted;
-        while (!finished_.wait_for(lock, interval, [this] { return done_; })) {
-            lock.unlock();
-            try {
-                meanwhile();
-            } catch (...) {
-                if (!interrupted) interrupted = std::current_exception();
-            }
-            lock.lock();
-        }
-        if (failure_) std::rethrow_exception(failure_);
-        if (interrupted) std::rethrow_exception(interrupted);
-    }
-
-  private:
-    StatementThread() {
-        std::thread([this] {
-            std::unique_lock<std::mutex> lock(mutex_);
-            for (;;) {
-                wake_.wait(lock, [this] { return work_ != nullptr; });
-                const std::function<void()>* work = work_;
-                work_ = nullptr;
-                lock.unlock();
-                std::exception_ptr failure;
-                try {
-                    (*work)();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                lock.lock();
-                failure_ = failure;
-                done_ = true;
-                finished_.notify_one();
-            }
-        }).detach();
-    }
-
-    std::atomic<bool> busy_{false};  // serving a statement
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable finished_;
-    const std::function<void()>* work_ = nullptr;
-    std::exception_ptr failure_;
-    bool done_ = true;
+// Who serves the window while work on the server runs aside, and on which thread.
+struct WindowWaiter {
+    std::mutex mutex;
+    Person* person = nullptr;
+    std::thread::id thread;
 };
+
+WindowWaiter& windowWaiter() {
+    static WindowWaiter waiter;
+    return waiter;
+}
+
+// What the calling thread does while it waits on the server: the pacer's events when one is given, else the
+// window's events when it is the window's thread, else nothing.
+std::function<void()> meanwhileFor(EventPacer* pacer) {
+    if (pacer) return [pacer] { pacer->now(); };
+    WindowWaiter& waiter = windowWaiter();
+    std::lock_guard<std::mutex> lock(waiter.mutex);
+    if (!waiter.person || waiter.thread != std::this_thread::get_id()) return {};
+    Person* person = waiter.person;
+    return [person] { person->letEventsRun(); };
+}
+
+// Runs work on the server aside (see odbc::runAside) while the caller's window is served.
+void aside(std::function<void()> work, EventPacer* pacer = nullptr,
+           std::shared_ptr<odbc::Errand>* running = nullptr) {
+    odbc::runAside(std::move(work), meanwhileFor(pacer), EventPacer::kInterval, running);
+}
 
 }  // namespace
 
@@ -273,8 +229,7 @@ struct Recordset::Impl {
     std::string connectionString;
     std::optional<DeleteTarget> target;
     EventPacer* pacer = nullptr;
-    bool aside = true;                  // statements run on the statement thread
-    SQLHSTMT running = SQL_NULL_HSTMT;  // the statement that Open runs now
+    std::shared_ptr<odbc::Errand> running;  // the work on the server that Open or Delete waits for now
 
     void requireOpen() const {
         if (!open) closedFailure();
@@ -299,90 +254,97 @@ struct Recordset::Impl {
         itemNotFound();
     }
     const Value& cell(std::size_t row, std::size_t column) const { return table.at(row, column); }
-
-    // Deletes the current row from its table; returns how many rows the server deleted.
-    long deleteCurrent(odbc::Connection& connection) {
-        if (!target) target = resolveTarget(connection, table, statement);
-        const bool byKey = !target->key.empty();
-        const std::vector<std::size_t>& columns = byKey ? target->key : target->compare;
-
-        std::string where;
-        std::vector<Value> values;
-        for (std::size_t c : columns) {
-            const Value& value = cell(position, c);
-            const std::string& name = target->columnSql[c];
-            if (!where.empty()) where += " AND ";
-            if (isNull(value)) {
-                where += name + " IS NULL";
-            } else if (const auto* stamp = std::get_if<DateTime>(&value); stamp && !byKey) {
-                // The value was read without its fraction of a second.
-                where += name + " >= ? AND " + name + " < ?";
-                values.emplace_back(*stamp);
-                values.emplace_back(DateTime::fromSecondsSince1970(stamp->secondsSince1970() + 1));
-            } else {
-                where += name + " = ?";
-                values.push_back(value);
-            }
-        }
-
-        std::string sql;
-        const bool oneRowForm = !byKey && target->dialect != DeleteTarget::Dialect::Other;
-        if (byKey || target->dialect == DeleteTarget::Dialect::Other)
-            sql = "DELETE FROM " + target->table + " WHERE " + where;
-        else if (target->dialect == DeleteTarget::Dialect::PostgreSql)
-            sql = "DELETE FROM " + target->table + " WHERE ctid = (SELECT ctid FROM " + target->table +
-                  " WHERE " + where + " LIMIT 1)";
-        else
-            sql = "DELETE TOP (1) FROM " + target->table + " WHERE " + where;
-
-        // Without a key, and with no way to say "one row" to this server, a transaction undoes a delete that
-        // would take more than the current row.
-        const bool guarded = !byKey && !oneRowForm;
-        if (guarded) connection.setAutoCommit(false);
-        struct Restore {
-            odbc::Connection& connection;
-            bool active;
-            ~Restore() {
-                if (!active) return;
-                try {
-                    connection.endTransaction(false);
-                    connection.setAutoCommit(true);
-                } catch (...) {
-                }
-            }
-        } restore{connection, guarded};
-
-        odbc::Statement run(connection);
-        odbc::ParameterSet parameters;
-        for (std::size_t i = 0; i < values.size(); ++i)
-            parameters.bind(run, static_cast<SQLUSMALLINT>(i + 1), values[i]);
-        run.execute(sql);
-        long affected = run.rowCount();
-        if (guarded) {
-            if (affected > 1) keyInsufficient();
-            connection.endTransaction(true);
-            restore.active = false;
-            connection.setAutoCommit(true);
-        }
-        // A trigger that deletes the row its own way, or counts its own statements, makes the count say
-        // otherwise than what happened: the row is gone when nothing matches it any more.
-        if (affected != 1) affected = anyRowMatches(connection, where, values) ? 0 : 1;
-        return affected;
-    }
-
-    bool anyRowMatches(const odbc::Connection& connection, const std::string& where,
-                       const std::vector<Value>& values) const {
-        odbc::Statement look(connection);
-        odbc::ParameterSet parameters;
-        for (std::size_t i = 0; i < values.size(); ++i)
-            parameters.bind(look, static_cast<SQLUSMALLINT>(i + 1), values[i]);
-        look.execute("SELECT 1 FROM " + target->table + " WHERE " + where);
-        const SQLRETURN rc = SQLFetch(look.handle());
-        if (rc == SQL_NO_DATA) return false;
-        look.check(rc);
-        return true;
-    }
 };
+
+namespace {
+
+bool anyRowMatches(const odbc::Connection& connection, const std::string& table, const std::string& where,
+                   const std::vector<Value>& values) {
+    odbc::Statement look(connection);
+    odbc::ParameterSet parameters;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        parameters.bind(look, static_cast<SQLUSMALLINT>(i + 1), values[i]);
+    look.execute("SELECT 1 FROM " + table + " WHERE " + where);
+    const SQLRETURN rc = SQLFetch(look.handle());
+    if (rc == SQL_NO_DATA) return false;
+    look.check(rc);
+    return true;
+}
+
+// Deletes one row of a result from its table, found as DeleteTarget says; returns how many rows the server
+// deleted. `row` holds the row's values, one a column.
+long deleteRow(odbc::Connection& connection, const std::vector<odbc::Column>& columns,
+               const std::vector<Value>& row, const std::string& statement,
+               std::optional<DeleteTarget>& target) {
+    if (!target) target = resolveTarget(connection, columns, statement);
+    const bool byKey = !target->key.empty();
+    const std::vector<std::size_t>& compared = byKey ? target->key : target->compare;
+
+    std::string where;
+    std::vector<Value> values;
+    for (std::size_t c : compared) {
+        const Value& value = row[c];
+        const std::string& name = target->columnSql[c];
+        if (!where.empty()) where += " AND ";
+        if (isNull(value)) {
+            where += name + " IS NULL";
+        } else if (const auto* stamp = std::get_if<DateTime>(&value); stamp && !byKey) {
+            // The value was read without its fraction of a second.
+            where += name + " >= ? AND " + name + " < ?";
+            values.emplace_back(*stamp);
+            values.emplace_back(DateTime::fromSecondsSince1970(stamp->secondsSince1970() + 1));
+        } else {
+            where += name + " = ?";
+            values.push_back(value);
+        }
+    }
+
+    std::string sql;
+    const bool oneRowForm = !byKey && target->dialect != DeleteTarget::Dialect::Other;
+    if (byKey || target->dialect == DeleteTarget::Dialect::Other)
+        sql = "DELETE FROM " + target->table + " WHERE " + where;
+    else if (target->dialect == DeleteTarget::Dialect::PostgreSql)
+        sql = "DELETE FROM " + target->table + " WHERE ctid = (SELECT ctid FROM " + target->table +
+              " WHERE " + where + " LIMIT 1)";
+    else
+        sql = "DELETE TOP (1) FROM " + target->table + " WHERE " + where;
+
+    // Without a key, and with no way to say "one row" to this server, a transaction undoes a delete that
+    // would take more than the current row.
+    const bool guarded = !byKey && !oneRowForm;
+    if (guarded) connection.setAutoCommit(false);
+    struct Restore {
+        odbc::Connection& connection;
+        bool active;
+        ~Restore() {
+            if (!active) return;
+            try {
+                connection.endTransaction(false);
+                connection.setAutoCommit(true);
+            } catch (...) {
+            }
+        }
+    } restore{connection, guarded};
+
+    odbc::Statement run(connection);
+    odbc::ParameterSet parameters;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        parameters.bind(run, static_cast<SQLUSMALLINT>(i + 1), values[i]);
+    run.execute(sql);
+    long affected = run.rowCount();
+    if (guarded) {
+        if (affected > 1) keyInsufficient();
+        connection.endTransaction(true);
+        restore.active = false;
+        connection.setAutoCommit(true);
+    }
+    // A trigger that deletes the row its own way, or counts its own statements, makes the count say
+    // otherwise than what happened: the row is gone when nothing matches it any more.
+    if (affected != 1) affected = anyRowMatches(connection, target->table, where, values) ? 0 : 1;
+    return affected;
+}
+
+}  // namespace
 
 Recordset::Recordset() : impl_(std::make_unique<Impl>()) {}
 Recordset::~Recordset() = default;
@@ -392,53 +354,31 @@ Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 void Recordset::Open(const std::string& statement, const std::string& connectionString, CursorType,
                      LockType lock, const std::vector<Value>& parameters) {
     if (impl_->open) openFailure();
-    std::unique_ptr<odbc::Connection> connection;
-    odbc::Table table = odbc::use(connection, connectionString, [&](odbc::Connection& c) {
-        odbc::Statement run(c);
-        // Cancel reaches the statement while it runs, and ends the reading of its rows.
-        struct Running {
-            SQLHSTMT& running;
-            ~Running() { running = SQL_NULL_HSTMT; }
-        } running{impl_->running = run.handle()};
-        const auto stopWhenCancelled = [&] {
-            if (odbc::cancelled(run.handle()))
-                throw odbc::DriverFailure(odbc::numberForState("HY008"), "Operation canceled", "HY008");
-        };
-        odbc::ParameterSet bound;
-        for (std::size_t i = 0; i < parameters.size(); ++i)
-            bound.bind(run, static_cast<SQLUSMALLINT>(i + 1), parameters[i]);
-        if (!impl_->pacer) {
-            run.execute(statement);
-            return odbc::readResult(c, run, lock != LockType::ReadOnly);
-        }
-        EventPacer& pacer = *impl_->pacer;
-        if (impl_->aside) {
-            // The window's events run while the server works: the statement waits on a thread of its own.
-            // A cancel that came before the server had the statement is made again until the statement ends.
-            StatementThread::instance().run(
-                [&] {
-                    stopWhenCancelled();
-                    run.execute(statement);
-                },
-                [&] {
-                    pacer.now();
-                    if (odbc::cancelled(run.handle())) odbc::cancel(run.handle());
-                },
-                EventPacer::kInterval);
-            stopWhenCancelled();
-        } else {
-            // A statement that kept the window waiting longer than this sends the following ones aside.
-            constexpr std::chrono::milliseconds kSlowStatement{50};
-            const auto start = std::chrono::steady_clock::now();
-            run.execute(statement);
-            if (std::chrono::steady_clock::now() - start > kSlowStatement) impl_->aside = true;
-        }
-        return odbc::readResult(c, run, lock != LockType::ReadOnly, [&] {
-            pacer.tick();
-            stopWhenCancelled();
-        });
-    });
-    impl_->table = std::move(table);
+    // Everything the work touches is its own: the caller may stop waiting for it (cancelled, or the server
+    // over its limit) while it still runs.
+    struct Work {
+        std::string statement;
+        std::string connectionString;
+        std::vector<Value> parameters;
+        bool withBaseNames;
+        odbc::Table table;
+    };
+    auto work =
+        std::make_shared<Work>(Work{statement, connectionString, parameters, lock != LockType::ReadOnly, {}});
+    aside(
+        [work] {
+            std::unique_ptr<odbc::Connection> connection;
+            work->table = odbc::use(connection, work->connectionString, [&](odbc::Connection& c) {
+                odbc::Statement run(c);
+                odbc::ParameterSet bound;
+                for (std::size_t i = 0; i < work->parameters.size(); ++i)
+                    bound.bind(run, static_cast<SQLUSMALLINT>(i + 1), work->parameters[i]);
+                run.execute(work->statement);
+                return odbc::readResult(c, run, work->withBaseNames, [] { odbc::rowRead(); });
+            });
+        },
+        impl_->pacer, &impl_->running);
+    impl_->table = std::move(work->table);
     impl_->asked.clear();
     impl_->position = 0;
     impl_->lock = lock;
@@ -449,10 +389,7 @@ void Recordset::Open(const std::string& statement, const std::string& connection
     impl_->open = !impl_->table.columns.empty();
 }
 
-void Recordset::letEventsRunWith(EventPacer* pacer, Aside aside) {
-    impl_->pacer = pacer;
-    impl_->aside = aside == Aside::Always;
-}
+void Recordset::letEventsRunWith(EventPacer* pacer) { impl_->pacer = pacer; }
 
 bool Recordset::IsOpen() const { return impl_->open; }
 
@@ -467,7 +404,22 @@ DatabaseLimits databaseLimits() {
     return {limits.login, limits.statement};
 }
 
-void cancelRunningStatements() { odbc::cancelAll(); }
+void cancelRunningStatements() {
+    odbc::cancelAll();
+    // The cancels go from threads of their own; the program that ends gives them a moment to reach the
+    // server, and does not wait for a server that does not answer.
+    constexpr std::chrono::milliseconds kMomentForCancels{250};
+    odbc::cancelsSent(kMomentForCancels);
+}
+
+Person* letEventsRunWhileWaiting(Person* person) {
+    WindowWaiter& waiter = windowWaiter();
+    std::lock_guard<std::mutex> lock(waiter.mutex);
+    Person* previous = waiter.person;
+    waiter.person = person;
+    waiter.thread = std::this_thread::get_id();
+    return previous;
+}
 
 long Recordset::RecordCount() const {
     impl_->requireOpen();
@@ -514,10 +466,31 @@ void Recordset::Delete() {
     impl_->requireOpen();
     if (impl_->lock == LockType::ReadOnly) readOnlyFailure();
     impl_->requireCurrent();
-    std::unique_ptr<odbc::Connection> connection;
-    const long affected = odbc::use(connection, impl_->connectionString,
-                                    [&](odbc::Connection& c) { return impl_->deleteCurrent(c); });
-    if (affected == 0) rowNotLocated();
+    struct Work {
+        std::string connectionString;
+        std::string statement;
+        std::vector<odbc::Column> columns;
+        std::vector<Value> row;
+        std::optional<DeleteTarget> target;
+        long affected = 0;
+    };
+    auto work = std::make_shared<Work>();
+    work->connectionString = impl_->connectionString;
+    work->statement = impl_->statement;
+    work->columns = impl_->table.columns;
+    for (std::size_t c = 0; c < work->columns.size(); ++c)
+        work->row.push_back(impl_->table.copyAt(impl_->position, c));
+    work->target = impl_->target;
+    aside(
+        [work] {
+            std::unique_ptr<odbc::Connection> connection;
+            work->affected = odbc::use(connection, work->connectionString, [&](odbc::Connection& c) {
+                return deleteRow(c, work->columns, work->row, work->statement, work->target);
+            });
+        },
+        impl_->pacer, &impl_->running);
+    impl_->target = work->target;
+    if (work->affected == 0) rowNotLocated();
     impl_->table.eraseRow(impl_->position);
 }
 
@@ -571,7 +544,6 @@ struct Command::Impl {
     std::string procedure;
     bool described = false;
     std::vector<Parameter> parameters;
-    std::unique_ptr<odbc::Connection> connection;
 
     Parameter& find(const std::string& name) {
         for (Parameter& parameter : parameters)
@@ -581,7 +553,7 @@ struct Command::Impl {
 
     // Reads the procedure's parameters from the server: name, direction and type, without the return value
     // and result columns.
-    void describe(const odbc::Connection& c) {
+    static std::vector<Parameter> describe(const odbc::Connection& c, const std::string& procedure) {
         std::string schema;
         std::string name = procedure;
         if (const auto dot = name.rfind('.'); dot != std::string::npos) {
@@ -594,6 +566,7 @@ struct Command::Impl {
                 odbc::wide(identifiers ? schema : odbc::literalPattern(c, odbc::plainName(c, schema)));
             odbc::WideText nameText =
                 odbc::wide(identifiers ? name : odbc::literalPattern(c, odbc::plainName(c, name)));
+            statement.aboutToSend();
             statement.check(SQLProcedureColumnsW(
                 statement.handle(), nullptr, 0, schema.empty() ? nullptr : schemaText.data(),
                 schema.empty() ? 0 : SQL_NTS, nameText.data(), SQL_NTS, nullptr, 0));
@@ -627,12 +600,24 @@ struct Command::Impl {
             });
             if (!seen) list.push_back(std::move(parameter));
         }
-        parameters = std::move(list);
-        described = true;
+        return list;
     }
 
     void ensureDescribed() {
-        if (!described) odbc::use(connection, connectionString, [&](odbc::Connection& c) { describe(c); });
+        if (described) return;
+        struct Work {
+            std::string connectionString;
+            std::string procedure;
+            std::vector<Parameter> parameters;
+        };
+        auto work = std::make_shared<Work>(Work{connectionString, procedure, {}});
+        aside([work] {
+            std::unique_ptr<odbc::Connection> connection;
+            work->parameters = odbc::use(connection, work->connectionString,
+                                         [&](odbc::Connection& c) { return describe(c, work->procedure); });
+        });
+        parameters = std::move(work->parameters);
+        described = true;
     }
 
     static SQLSMALLINT sqlTypeOf(const Parameter& parameter) {
@@ -649,7 +634,7 @@ struct Command::Impl {
         return SQL_WVARCHAR;
     }
 
-    void call(odbc::Connection& c) {
+    static void call(odbc::Connection& c, const std::string& procedure, std::vector<Parameter>& parameters) {
         std::vector<Parameter*> marked;
         for (Parameter& parameter : parameters)
             if (parameter.given || parameter.direction != SQL_PARAM_INPUT) marked.push_back(&parameter);
@@ -704,12 +689,19 @@ void Command::SetParameter(const std::string& serverName, ParameterType type, co
 }
 
 void Command::Execute() {
-    struct Release {
-        std::unique_ptr<odbc::Connection>& connection;
-        ~Release() { connection.reset(); }
-    } release{impl_->connection};
     impl_->ensureDescribed();
-    odbc::use(impl_->connection, impl_->connectionString, [&](odbc::Connection& c) { impl_->call(c); });
+    struct Work {
+        std::string connectionString;
+        std::string procedure;
+        std::vector<Impl::Parameter> parameters;
+    };
+    auto work = std::make_shared<Work>(Work{impl_->connectionString, impl_->procedure, impl_->parameters});
+    aside([work] {
+        std::unique_ptr<odbc::Connection> connection;
+        odbc::use(connection, work->connectionString,
+                  [&](odbc::Connection& c) { Impl::call(c, work->procedure, work->parameters); });
+    });
+    impl_->parameters = std::move(work->parameters);
 }
 
 const Value& Command::Parameter(const std::string& serverName) const { return impl_->find(serverName).value; }

@@ -9,6 +9,7 @@
 namespace pellucid {
 
 class EventPacer;
+class Person;
 class RegionalSettings;
 
 // Cursor and lock types, by the numbers the program's statements are written with.
@@ -35,20 +36,17 @@ class Recordset {
     Recordset& operator=(Recordset&&) noexcept;
 
     // Runs `statement` on a connection of its own made from `connectionString`; each "?" marker takes the
-    // next of `parameters`. A statement that yields no result (a DELETE, say) just runs and leaves the
-    // recordset closed; one whose result has no rows leaves it open and empty.
+    // next of `parameters`. The window is served meanwhile (letEventsRunWhileWaiting). A statement that
+    // yields no result (a DELETE, say) just runs and leaves the recordset closed; one whose result has no
+    // rows leaves it open and empty.
     void Open(const std::string& statement, const std::string& connectionString, CursorType cursor,
               LockType lock, const std::vector<Value>& parameters = {});
-    // From now on Open lets the pacer's window events run while it works: between rows as it reads them, and
-    // while the server works on a statement, which then runs on a thread of its own. `Aside::Always` runs
-    // every statement there; `Aside::OnceOneWasSlow` first runs them on the caller's thread, as handing one
-    // over costs more than a short statement takes, and only after one kept the window waiting too long.
-    // Null: Open keeps the window's thread to itself, as it does by default.
-    enum class Aside { Always, OnceOneWasSlow };
-    void letEventsRunWith(EventPacer* pacer, Aside aside = Aside::Always);
+    // Open and Delete wait for the server on another thread (see letEventsRunWhileWaiting); meanwhile they
+    // let this pacer's events run, rather than the window's. Null: the window's again.
+    void letEventsRunWith(EventPacer* pacer);
     bool IsOpen() const;
-    // Cancels the statement that Open runs now (called from the window's events that Open lets run): Open
-    // then fails. Nothing happens when no statement runs.
+    // Cancels the statement that Open or Delete runs now (called from the window's events that they let
+    // run): it then fails at once with "HY008". Nothing happens when no statement runs.
     void Cancel();
     long RecordCount() const;
     bool Eof() const;
@@ -83,7 +81,8 @@ class Recordset {
 };
 
 // How long a login and a statement may take, in seconds (0: no limit). A statement over its limit fails like
-// any other, with "HYT00" as its SQLSTATE on every driver; one cancelled fails with "HY008".
+// any other, with "HYT00" as its SQLSTATE on every driver, also when the server never answers: the program
+// keeps the limits itself, and does not use that connection again. One cancelled fails with "HY008".
 struct DatabaseLimits {
     unsigned long loginSeconds = 15;
     unsigned long statementSeconds = 30;
@@ -92,8 +91,14 @@ struct DatabaseLimits {
 void setDatabaseLimits(const DatabaseLimits& limits);
 DatabaseLimits databaseLimits();
 
-// Cancels every statement that runs now, on any thread: the program is ending.
+// Cancels every statement that runs now, on any thread: the program is ending. Waits for no server.
 void cancelRunningStatements();
+
+// Nothing that waits on the server runs on the window's thread: connecting, executing, reading rows, catalog
+// calls and procedure calls all run on worker threads, while the thread that calls this (the window's) lets
+// `person`'s window events run every EventPacer::kInterval until the work is done, cancelled or over its
+// limit. Null: the caller just waits. Returns the person that was set before.
+Person* letEventsRunWhileWaiting(Person* person);
 
 // Parameter types, by the numbers the program's calls are written with.
 enum class ParameterType { Integer = 3, Date = 7, Guid = 72, VarChar = 200 };

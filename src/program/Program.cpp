@@ -1,8 +1,28 @@
 #include "program/Program.h"
 
+#include "core/Desktop.h"
 #include "core/Failure.h"
 
 namespace pellucid {
+
+Program::Program(Platform outside)
+    : platform(outside), eventsBefore_(letEventsRunWhileWaiting(&platform.person)) {}
+
+Program::~Program() {
+    // The person set before comes back, unless a later program's has replaced this one's meanwhile.
+    Person* current = letEventsRunWhileWaiting(eventsBefore_);
+    if (current != &platform.person) letEventsRunWhileWaiting(current);
+}
+
+void Program::endProgram() {
+    cancelRunningStatements();
+    if (endHolds_ > 0) {
+        endAsked_ = true;
+        return;
+    }
+    endAsked_ = false;
+    platform.life.endProgram();
+}
 
 void Program::startRun(RunContext context) {
     if (running_) throw Failure(failure_number::kRunStarted, "The run has started already");

@@ -48,7 +48,10 @@ class Program {
     RunContext context_;  // first: the references below are bound to it
 
   public:
-    explicit Program(Platform outside) : platform(outside) {}
+    // The window's events run through the person while the server is waited on (letEventsRunWhileWaiting),
+    // on the thread that makes the program.
+    explicit Program(Platform outside);
+    ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
@@ -69,8 +72,28 @@ class Program {
     // Who runs the program; asked of the workstation service at first use.
     WorkStationInfo& gWorkStation();
 
+    // Ends the program at once (Exit, the main window's close box): the statements that run are cancelled
+    // first, without waiting on the server. While an EndHold lives the end waits for it, so that a pair of
+    // changes that belong together (a row and its voice file) is finished first.
+    void endProgram();
+    class EndHold {
+      public:
+        explicit EndHold(Program& program) : program_(program) { ++program_.endHolds_; }
+        ~EndHold() {
+            if (--program_.endHolds_ == 0 && program_.endAsked_) program_.endProgram();
+        }
+        EndHold(const EndHold&) = delete;
+        EndHold& operator=(const EndHold&) = delete;
+
+      private:
+        Program& program_;
+    };
+
   private:
     bool running_ = false;
+    Person* eventsBefore_;  // whose events ran while the server was waited on before this program
+    int endHolds_ = 0;
+    bool endAsked_ = false;
     std::unique_ptr<WorkStationInfo> workStation_;
 };
 

@@ -1,5 +1,7 @@
 #include "views/SubscriberSearchForm.h"
 
+#include <optional>
+
 #include "core/FailureHandler.h"
 #include "core/Person.h"
 #include "platform/EventPacer.h"
@@ -62,7 +64,9 @@ SubscriberSearchForm::SubscriberSearchForm(Program& program)
 
     cmdSearch.onClick("cmdSearch_Click", [this] { cmdSearch_Click(); });
     cmdOK.onClick("cmdOK_Click", [this] { cmdOK_Click(); });
-    cmdCancel.onClick("cmdCancel_Click", [this] { cmdCancel_Click(); });
+    // Cancel is no command the gate holds back: it leaves the dialog also while a search runs.
+    cmdCancel.onClick(
+        "cmdCancel_Click", [this] { cmdCancel_Click(); }, Gated::No);
     myGrid.onActivateRow("myGrid_DblClick", [this] { myGrid_DblClick(); });
 }
 
@@ -98,7 +102,12 @@ std::string SubscriberSearchForm::searchPattern(const std::string& text) {
 }
 
 void SubscriberSearchForm::cmdSearch_Click() {
-    auto steps = FailureHandler::silent();
+    // A search that fails says so once, in the usual box, when it is done; a cancelled one says nothing.
+    std::optional<Failure> failed;
+    FailureHandler steps([&](const Failure& failure) {
+        if (!failed) failed = failure;
+    });
+    searchCancelled_ = false;
     Person& who = person();
     closeResults();
     steps.step([&] { who.setWaitPointer(true); });
@@ -129,6 +138,8 @@ void SubscriberSearchForm::cmdSearch_Click() {
     steps.step([&] { myGrid.SetCurrentRow(0); });
     steps.step([&] { myGrid.SetRedraw(2); });
     steps.step([&] { who.setWaitPointer(false); });
+    if (failed && !searchCancelled_)
+        who.showMessage(errorText(*failed, ProcedureName::ofForm("cmdSearch_Click", kSearchForm)));
 }
 
 void SubscriberSearchForm::cmdOK_Click() {
@@ -150,6 +161,9 @@ void SubscriberSearchForm::myGrid_DblClick() {
 }
 
 void SubscriberSearchForm::cmdCancel_Click() {
+    // A search that runs is cancelled, and the dialog goes at once.
+    searchCancelled_ = true;
+    results_.Cancel();
     bCancelHit = true;
     closeResults();
     Unload();
@@ -157,10 +171,7 @@ void SubscriberSearchForm::cmdCancel_Click() {
 
 // Without a close box the window can still be closed (Alt+F4, the window manager): that is a Cancel, also
 // while a search runs, whose statement is then cancelled, so that the window behind works at once.
-void SubscriberSearchForm::Form_CloseBox() {
-    results_.Cancel();
-    cmdCancel_Click();
-}
+void SubscriberSearchForm::Form_CloseBox() { cmdCancel_Click(); }
 
 void SubscriberSearchForm::Form_Unload() { closeResults(); }
 

@@ -52,6 +52,7 @@ class SubscriberSearchForm : public Form {
 
     Program& program_;
     Recordset results_;
+    bool searchCancelled_ = false;  // the running search was left by Cancel
 };
 
 // The grid as the dialog's design lays it out before the first search.

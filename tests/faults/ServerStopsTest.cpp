@@ -14,7 +14,7 @@
 // MessageList4x.StoppedServerIsReportedAndARestartedOneServesAgain (a refill after a stop),
 // Review.StoppedServerIsReportedOnceAndTheWindowStillOpens, Create.AServerStoppedBeforeInsertLeavesNothing,
 // DeleteMessage4x.AStoppedServerIsReportedAndARestartedOneDeletes,
-// Search.AFailingSearchLeavesTheCaptionRowWithoutAWord.
+// Search.AFailingSearchKeepsTheCaptionRowAndSaysSoOnce.
 
 namespace pellucid {
 namespace {
@@ -145,8 +145,11 @@ TYPED_TEST(ServerStops, ASearchAndAReviewAcrossAStop) {
     EXPECT_EQ(find(), everyone);
     this->t.person.duringEvents = nullptr;
     EXPECT_FALSE(this->t.person.waitPointer);
-    // With the server gone the search finds nothing and, as designed, says nothing; a review says so once.
+    // With the server gone the search finds nothing and says so once; so does a review.
     EXPECT_EQ(find(), 0);
+    EXPECT_TRUE(allAreReports(this->t.person.messages, "cmdSearch_Click"));
+    EXPECT_EQ(this->t.person.messages.size(), 1u);
+    this->t.person.messages.clear();
     this->form.cmdReviewRecipients.click();
     EXPECT_TRUE(allAreReports(this->t.person.messages, "UpdateRecipientsList_"));
     EXPECT_EQ(this->t.person.messages.size(), 1u);

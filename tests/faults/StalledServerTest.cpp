@@ -1,5 +1,6 @@
-// A server that does not answer: the messaging server holds a lock on a table that a statement reads. No
-// statement waits longer than its limit, and closing a window cancels the statement it waits on.
+// A server that does not answer: the messaging server holds a lock on a table that a statement reads, or the
+// server's processes are stopped (ServerStall) and nothing answers at all. No statement waits longer than its
+// limit, the window is served all the while, and closing a window cancels the statement it waits on.
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "create/CreateFixture.h"
 #include "create/SendNewForm.h"
 #include "mainwindow/MainForm.h"
 #include "messages/MessageCommands.h"
 #include "platform/EventPacer.h"
 #include "platform/odbc/Odbc.h"
+#include "platform/odbc/Running.h"
 #include "support/StandIn.h"
 #include "support/TestProgram.h"
 #include "views/SubscriberSearchForm.h"
@@ -169,6 +172,248 @@ TEST_F(StalledServer, ClosingAStalledSearchLetsTheDialogBehindWork) {
     EXPECT_FALSE(t.program.gate.busy());
     EXPECT_TRUE(t.person.messages.empty());
     EXPECT_TRUE(lock.held()) << "the search was not cancelled";
+}
+
+// A server that never answers, at each point where the program waits on it: the wait ends at its limit with
+// the time-out's usual failure, and the window's events run all the while. The program keeps the limit
+// itself: a stopped server keeps no limit.
+TEST_F(StalledServer, EveryWaitOnAStoppedServerEndsAtItsLimitWhileTheWindowIsServed) {
+    struct Case {
+        const char* name;
+        std::string connectionString;
+        const char* statement;
+        bool stopWhileWaiting;  // the server stops while the statement already waits, not before it is sent
+    };
+    // A fresh login: the program keeps no connection under this string.
+    const std::string freshLogin = std::string(kConnectionString) + ";";
+    const Case cases[] = {
+        {"login", freshLogin, "SELECT 1 AS n", false},
+        {"reset of a kept connection", kConnectionString, "SELECT 1 AS n", false},
+        // The statement waits long enough for the server to be stopped under it, however busy the machine.
+        {"first statement", kConnectionString, "SELECT pg_sleep(2.5) AS s, 1 AS n", true},
+        // Blocks of 4,096 rows: the second block waits on the server.
+        {"mid-fetch", kConnectionString,
+         "SELECT n, CASE WHEN n = 6000 THEN pg_sleep(2.5) END AS s FROM generate_series(1, 10000) n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A limit that the server would keep itself, had it not been stopped first.
+        setDatabaseLimits({1, c.stopWhileWaiting ? 3ul : 1ul});
+        // A kept connection for the reset to check.
+        Recordset warm;
+        warm.Open("SELECT 1 AS n", kConnectionString, CursorType::Keyset, LockType::ReadOnly);
+        warm.Close();
+
+        std::optional<testing::ServerStall> stall;
+        if (!c.stopWhileWaiting) {
+            stall.emplace();
+            ASSERT_TRUE(stall->stopped());
+        }
+        testing::FakePerson person;
+        EventPacer pacer(person);
+        person.duringEvents = [&] {
+            if (!stall) stall.emplace();
+        };
+        Recordset stalled;
+        stalled.letEventsRunWith(&pacer);
+        try {
+            stalled.Open(c.statement, c.connectionString, CursorType::Keyset, LockType::ReadOnly);
+            ADD_FAILURE() << "the wait did not end at its limit";
+        } catch (const odbc::DriverFailure& failure) {
+            EXPECT_EQ(failure.state(), "HYT00") << failure.description();
+            EXPECT_EQ(failure.number(), odbc::numberForState("HYT00"));
+        }
+        ASSERT_TRUE(stall && stall->stopped()) << "the server was not stopped while the statement waited";
+        EXPECT_GE(person.eventRuns, 10) << "the window was not served while the server was waited on";
+        stall.reset();
+
+        // Once the server goes on, so does the program, on a connection that works.
+        setDatabaseLimits({});
+        Recordset after;
+        after.Open("SELECT 1 AS n", c.connectionString, CursorType::Keyset, LockType::ReadOnly);
+        EXPECT_EQ(after.RecordCount(), 1);
+    }
+}
+
+// However often the person cancels, a statement that the server has gets one cancel, and the cancel ends the
+// wait at once.
+TEST_F(StalledServer, ACancelledStatementReceivesOneCancel) {
+    setDatabaseLimits({15, 0});
+    TableLock lock(kRecipients, 60);
+    testing::FakePerson person;
+    EventPacer pacer(person);
+    Recordset stalled;
+    stalled.letEventsRunWith(&pacer);
+    int cancelledAt = 0;
+    person.duringEvents = [&] {
+        // Once the server has the statement (it waits for the lock), three clicks of Cancel.
+        odbc::Connection look(kConnectionString);
+        odbc::Statement waiting(look);
+        waiting.execute("SELECT 1 FROM pg_stat_activity WHERE wait_event_type = 'Lock'");
+        if (SQLFetch(waiting.handle()) != SQL_SUCCESS) return;
+        for (int i = 0; i < 3; ++i) stalled.Cancel();
+        cancelledAt = person.eventRuns;
+    };
+    const unsigned long before = odbc::cancelsMade();
+    try {
+        stalled.Open(kCountRecipients, kConnectionString, CursorType::Keyset, LockType::ReadOnly);
+        ADD_FAILURE() << "the cancelled statement did not fail";
+    } catch (const odbc::DriverFailure& failure) {
+        EXPECT_EQ(failure.state(), "HY008") << failure.description();
+    }
+    EXPECT_GT(cancelledAt, 0);
+    EXPECT_EQ(person.eventRuns, cancelledAt) << "the wait went on after the cancel";
+    ASSERT_TRUE(odbc::cancelsSent(std::chrono::seconds(30)));
+    EXPECT_EQ(odbc::cancelsMade() - before, 1u);
+    EXPECT_TRUE(lock.held()) << "the statement ended only when the lock went";
+}
+
+// Exit while a command waits on a server that never answers: the program ends at once, whatever the command
+// was doing; the window's events ran while it waited.
+template <class Family>
+class StoppedServerCommands : public testing::MessageCommands<Family> {
+  protected:
+    // Runs `command` with the server stopped; Exit comes at the third event pass. (The test's program does
+    // not end: the server then goes on, so that the rest of the command runs.)
+    void exitDuring(const std::function<void()>& command) {
+        testing::ServerStall stall;
+        ASSERT_TRUE(stall.stopped());
+        int passes = 0;
+        bool stoppedAtExit = false;
+        this->t.person.duringEvents = [&] {
+            if (++passes != 3) return;
+            stoppedAtExit = stall.stopped();
+            this->form.cmdExit.click();
+            stall.resume();
+        };
+        command();
+        this->t.person.duringEvents = nullptr;
+        EXPECT_TRUE(stoppedAtExit) << "the command did not wait on the server";
+        EXPECT_EQ(this->t.life.ended, 1);
+    }
+};
+using Families = ::testing::Types<testing::On4x, testing::OnQrm>;
+TYPED_TEST_SUITE(StoppedServerCommands, Families);
+
+TYPED_TEST(StoppedServerCommands, ExitDuringARefillADeletionAndAReviewEndsTheProgram) {
+    {
+        SCOPED_TRACE("refill");
+        this->exitDuring([&] { this->form.mnuRefresh.click(); });
+    }
+    {
+        SCOPED_TRACE("deletion");
+        this->t.life.ended = 0;
+        this->form.mnuRefresh.click();  // the list as it was before the last case's Exit
+        this->select(testing::standInId(201));
+        this->exitDuring([&] { this->deleteSelected(true); });
+    }
+    {
+        SCOPED_TRACE("review");
+        this->t.life.ended = 0;
+        this->form.mnuRefresh.click();
+        this->form.gridMessages.moveToRow(1);
+        this->exitDuring([&] { this->form.cmdReviewRecipients.click(); });
+    }
+}
+
+template <class Family>
+class StoppedServerCreate : public testing::CreateOn<Family> {};
+TYPED_TEST_SUITE(StoppedServerCreate, Families);
+
+TYPED_TEST(StoppedServerCreate, ExitDuringACreationEndsTheProgram) {
+    bool stoppedAtExit = false;
+    this->inDialog([&](SendNewForm& dialog) {
+        this->fillIn(dialog, {this->wav});
+        testing::ServerStall stall;
+        ASSERT_TRUE(stall.stopped());
+        int passes = 0;
+        this->t.person.duringEvents = [&] {
+            if (++passes != 3) return;
+            stoppedAtExit = stall.stopped();
+            this->t.program.endProgram();  // what Exit and the main window's close box do
+            stall.resume();
+        };
+        dialog.cmdInsert.click();
+        this->t.person.duringEvents = nullptr;
+    });
+    EXPECT_TRUE(stoppedAtExit) << "the creation did not wait on the server";
+    EXPECT_EQ(this->t.life.ended, 1);
+}
+
+// The search's Cancel while its statement waits: the gate lets it through, the statement is cancelled and the
+// dialog goes at once, without a word; OK meanwhile is a command the gate holds back.
+TEST_F(StalledServer, CancelOfAStalledSearchLeavesAtOnce) {
+    testing::TestProgram t{testing::standInRegistry()};
+    testing::startOnFamily(t.program, testing::standInIsQuorum());
+    SubscriberSearchForm search(t.program);
+    search.load();
+    setDatabaseLimits({15, 0});
+    TableLock lock(kSubscribers, 60);
+    bool cancelled = false;
+    t.person.duringEvents = [&] {
+        if (cancelled) return;
+        cancelled = true;
+        search.cmdOK.click();
+        EXPECT_TRUE(search.isLoaded()) << "OK went through while the search ran";
+        search.cmdCancel.click();
+    };
+    search.cmdSearch.click();
+    t.person.duringEvents = nullptr;
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(search.isLoaded());
+    EXPECT_TRUE(search.bCancelHit);
+    EXPECT_TRUE(t.person.messages.empty()) << ::testing::PrintToString(t.person.messages);
+    EXPECT_TRUE(lock.held()) << "the search was not cancelled";
+}
+
+// A search over its limit says so in one box, and the dialog stays with its caption row.
+TEST_F(StalledServer, ASearchOverItsLimitShowsItsBox) {
+    testing::TestProgram t{testing::standInRegistry()};
+    testing::startOnFamily(t.program, testing::standInIsQuorum());
+    SubscriberSearchForm search(t.program);
+    search.load();
+    TableLock lock(kSubscribers, 60);
+    setDatabaseLimits({15, 1});
+    search.cmdSearch.click();
+    ASSERT_EQ(t.person.messages.size(), 1u) << ::testing::PrintToString(t.person.messages);
+    EXPECT_EQ(t.person.messages[0].rfind("Error " + std::to_string(odbc::numberForState("HYT00")) + " (", 0),
+              0u)
+        << t.person.messages[0];
+    EXPECT_NE(t.person.messages[0].find(") in procedure cmdSearch_Click of Form frmSubscriberSearch"),
+              std::string::npos);
+    EXPECT_TRUE(search.isLoaded());
+    EXPECT_EQ(search.myGrid.RowCount(), 1);
+    EXPECT_EQ(search.myGrid.CellText(0, 1), "Alias");
+}
+
+// Exit once an older-family message row has gone and before its voice file has: the end waits until the file
+// has gone too, so that a close never falls between the two.
+class CloseDuringADeletion4x : public testing::MessageCommands<testing::On4x> {};
+
+TEST_F(CloseDuringADeletion4x, ExitBetweenARowAndItsFileEndsOnceTheFileHasGone) {
+    const std::string id = testing::standInId(201);
+    const auto filesBefore = streamFiles();
+    select(id);
+    bool exitedBetween = false;
+    int endedAtExit = -1;
+    t.person.duringEvents = [&] {
+        if (exitedBetween) return;
+        // The row has gone and its file is still there: the pair is under way.
+        odbc::Connection look(kConnectionString);
+        odbc::Statement row(look);
+        row.execute("SELECT 1 FROM BroadcastMessage WHERE BroadcastMessageObjectID = '" + id + "'");
+        if (SQLFetch(row.handle()) == SQL_SUCCESS || streamFiles() != filesBefore) return;
+        exitedBetween = true;
+        form.cmdExit.click();
+        endedAtExit = t.life.ended;
+    };
+    deleteSelected(true);
+    t.person.duringEvents = nullptr;
+
+    ASSERT_TRUE(exitedBetween) << "no events ran between the row's deletion and its file's";
+    EXPECT_EQ(endedAtExit, 0) << "the program ended between the row and its file";
+    EXPECT_EQ(t.life.ended, 1) << "the program did not end once the file had gone";
+    EXPECT_EQ(streamFiles().size(), filesBefore.size() - 1) << "the file stayed";
 }
 
 }  // namespace

@@ -418,11 +418,13 @@ std::int64_t endEverySession() {
     return ended.RecordCount();
 }
 
-// Leaves two idle connections in the driver manager's pool: a command holds one while a query takes another.
+// Leaves two idle connections among those the program keeps.
 void fillThePool() {
-    Command holding(kConnectionString, "csp_BroadcastMessageCreate");
-    holding.SetParameter("@MessageName", ParameterType::VarChar, std::string("PLD Added"));
-    countOf("SELECT 1 AS n");
+    // Two connections in use at once, each as a command leaves it, both kept afterwards.
+    odbc::Connection first(kConnectionString);
+    odbc::Connection second(kConnectionString);
+    first.reset();
+    second.reset();
 }
 
 TEST_F(Database, PooledConnectionsThatTheServerEndedAreReplaced) {

@@ -3,6 +3,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 #include "qt/MainWindowFixture.h"
 
 namespace pellucid {
@@ -179,6 +183,110 @@ TEST_F(LongRefillWindow, TheCloseBoxDuringAStalledReviewEndsTheProgram) {
     EXPECT_EQ(t.life.ended, 1) << "closing the window did not end the program";
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(lock.held()) << "the review's statement was not cancelled";
+}
+
+// A server that never answers (its processes stopped) while a command of the window waits on it: the window
+// repaints all the while, and Exit or the close box ends the program at once.
+class StoppedServerWindow : public testing::QtMainWindowTest {};
+
+TEST_F(StoppedServerWindow, RepaintsWhileACommandWaitsAndEndsAtExitOrClose) {
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        bool closeBox;  // else Exit; the close box comes last, as it unloads the window
+    };
+    const Case cases[] = {
+        {"deletion",
+         [&] {
+             form.gridMessages.moveToRow(1);
+             t.person.answers = {true};
+             QTest::mouseClick(button("cmdDeleteMessage"), Qt::LeftButton);
+         },
+         false},
+        {"review",
+         [&] {
+             form.gridMessages.moveToRow(1);
+             QTest::mouseClick(button("cmdReviewRecipients"), Qt::LeftButton);
+         },
+         false},
+        {"refill", [&] { menuItem("mnuRefresh")->trigger(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.mnuRefresh.click();
+        t.life.ended = 0;
+        PaintCounter paints(gridView()->viewport(), form.gridMessages);
+        testing::ServerStall stall;
+        ASSERT_TRUE(stall.stopped());
+        int passes = 0;
+        bool stoppedAtEnd = false;
+        t.person.duringEvents = [&] {
+            QApplication::processEvents();
+            if (++passes == 2) {
+                paints.counting = true;
+                window.update();
+            }
+            if (passes != 10) return;
+            paints.counting = false;
+            stoppedAtEnd = stall.stopped();
+            if (c.closeBox)
+                window.close();
+            else
+                QTest::mouseClick(button("cmdExit"), Qt::LeftButton);
+            stall.resume();  // the test's program goes on: the rest of the command may run
+        };
+        c.command();
+        t.person.duringEvents = nullptr;
+
+        EXPECT_TRUE(stoppedAtEnd) << "the command did not wait on the server";
+        EXPECT_GT(paints.paints, 0) << "the window did not repaint while the server was waited on";
+        EXPECT_EQ(t.life.ended, 1) << "the program did not end";
+    }
+    EXPECT_FALSE(window.isVisible());
+}
+
+// Start-up on a server that does not answer: the main window is shown, and paints, while its first refill
+// waits; the refill runs as a command (the gate shut).
+TEST(StoppedServerStartUp, TheMainWindowShowsAndPaintsWhileItsFirstRefillWaits) {
+    setDatabaseLimits({});
+    testing::TestProgram t{testing::standInRegistry()};
+    MainForm form(t.program);
+    std::unique_ptr<FormWindow> window;
+    std::optional<testing::ServerStall> stall;
+    stall.emplace();
+    ASSERT_TRUE(stall->stopped());
+    int passes = 0;
+    int paints = 0;
+    bool shownWhileWaiting = false;
+    bool gateShut = false;
+    struct Paints : QObject {
+        int& count;
+        explicit Paints(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } counter(paints);
+    QApplication::instance()->installEventFilter(&counter);
+    t.person.duringEvents = [&] {
+        QApplication::processEvents();
+        if (++passes != 10) return;
+        shownWhileWaiting = window && window->isVisible() && stall->stopped();
+        gateShut = t.program.gate.busy();
+        stall->resume();
+    };
+    ASSERT_TRUE(form.loadForShowing());
+    window = std::make_unique<FormWindow>(form);
+    window->show();
+    form.fillListAtStart();
+    t.person.duringEvents = nullptr;
+    QApplication::instance()->removeEventFilter(&counter);
+    stall.reset();
+
+    EXPECT_TRUE(shownWhileWaiting);
+    EXPECT_TRUE(gateShut) << "the first refill ran with the command gate open";
+    EXPECT_GT(paints, 0) << "the window did not paint while its list was first filled";
+    EXPECT_GT(form.gridMessages.RowCount(), 1) << "the list was not filled once the server went on";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/Database.h"
 #include "platform/odbc/Odbc.h"
 #include "program/Program.h"
+#include "support/ServerStall.h"
 
 namespace pellucid::testing {
 

@@ -176,15 +176,25 @@ TEST_F(Search, NothingFoundThenCancelAndTheCloseBox) {
     EXPECT_FALSE(form.isLoaded());
 }
 
-TEST_F(Search, AFailingSearchLeavesTheCaptionRowWithoutAWord) {
+// A search whose statement fails says so once, in the usual box, and keeps the dialog with its caption row:
+// an empty grid alone would read as "nobody matches".
+TEST_F(Search, AFailingSearchKeepsTheCaptionRowAndSaysSoOnce) {
     // The same dialog on a run whose database cannot be reached, its grid still holding an earlier result.
     SearchFixture unreachable(testing::kNoSuchDatabase);
     search(form.optSearchByLastName, "*");
     ASSERT_GT(form.myGrid.RowCount(), 1);
+    EXPECT_TRUE(t.person.messages.empty()) << "a search that finds rows says nothing";
     unreachable.form.myGrid.SetRowCount(form.myGrid.RowCount());
     EXPECT_EQ(unreachable.search(unreachable.form.optSearchByLastName, "*"), Names{});
     EXPECT_EQ(unreachable.form.myGrid.RowCount(), 1);
-    EXPECT_TRUE(unreachable.t.person.messages.empty());
+    EXPECT_EQ(unreachable.form.myGrid.CellText(0, 2), "Display Name");
+    ASSERT_EQ(unreachable.t.person.messages.size(), 1u)
+        << ::testing::PrintToString(unreachable.t.person.messages);
+    const std::string& box = unreachable.t.person.messages[0];
+    EXPECT_EQ(box.rfind("Error ", 0), 0u) << box;
+    EXPECT_NE(box.find(") in procedure cmdSearch_Click of Form frmSubscriberSearch"), std::string::npos)
+        << box;
+    EXPECT_TRUE(unreachable.form.isLoaded());
     EXPECT_FALSE(unreachable.t.person.waitPointer);
     EXPECT_TRUE(unreachable.form.myGrid.isPainting());
 }

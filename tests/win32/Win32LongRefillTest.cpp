@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "win32/MainWindowFixture.h"
@@ -191,6 +193,152 @@ TEST_F(Win32LongRefill, TheCloseBoxDuringAStalledReviewEndsTheProgram) {
     EXPECT_EQ(t->life.ended, 1) << "closing the window did not end the program";
     EXPECT_FALSE(IsWindowVisible(window->handle()));
     EXPECT_TRUE(lock.held()) << "the review's statement was not cancelled";
+}
+
+// A server that never answers (its processes stopped) while a command of the window waits on it: the window
+// repaints all the while, and Exit or the close box ends the program at once.
+class Win32StoppedServer : public testing::Win32MainWindowTest {
+  protected:
+    void SetUp() override {
+        Win32MainWindowTest::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        ui.run([this] {
+            SetWindowSubclass(window->handle(), &Win32StoppedServer::watch, 1,
+                              reinterpret_cast<DWORD_PTR>(this));
+        });
+    }
+    void TearDown() override {
+        if (window) ui.run([this] { RemoveWindowSubclass(window->handle(), &Win32StoppedServer::watch, 1); });
+        Win32MainWindowTest::TearDown();
+    }
+    static LRESULT CALLBACK watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR data) {
+        auto* self = reinterpret_cast<Win32StoppedServer*>(data);
+        if (self->counting && message == WM_PAINT) ++self->windowPaints;
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    bool counting = false;
+    int windowPaints = 0;
+};
+
+TEST_F(Win32StoppedServer, RepaintsWhileACommandWaitsAndEndsAtExitOrClose) {
+    const UINT refresh = menuCommand("File", "Refresh");
+    ASSERT_NE(refresh, 0u);
+    struct Case {
+        const char* name;
+        std::function<void()> command;  // on the window thread
+        bool closeBox;                  // else Exit; the close box comes last, as it unloads the window
+    };
+    const Case cases[] = {
+        {"deletion",
+         [&] {
+             form->gridMessages.moveToRow(1);
+             t->person.answers = {true};
+             SendMessageW(control(form->cmdDeleteMessage), BM_CLICK, 0, 0);
+         },
+         false},
+        {"review",
+         [&] {
+             form->gridMessages.moveToRow(1);
+             SendMessageW(control(form->cmdReviewRecipients), BM_CLICK, 0, 0);
+         },
+         false},
+        {"refill", [&] { SendMessageW(window->handle(), WM_COMMAND, refresh, 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.run([&] {
+            form->mnuRefresh.click();
+            t->life.ended = 0;
+        });
+        testing::ServerStall stall;
+        ASSERT_TRUE(stall.stopped());
+        int passes = 0;
+        bool stoppedAtEnd = false;
+        windowPaints = 0;
+        ui.run([&] {
+            t->person.duringEvents = [&] {
+                runPendingMessages();
+                if (++passes == 2) {
+                    counting = true;
+                    InvalidateRect(window->handle(), nullptr, TRUE);
+                }
+                if (passes != 10) return;
+                counting = false;
+                stoppedAtEnd = stall.stopped();
+                if (c.closeBox)
+                    SendMessageW(window->handle(), WM_CLOSE, 0, 0);
+                else
+                    SendMessageW(control(form->cmdExit), BM_CLICK, 0, 0);
+                stall.resume();  // the test's program goes on: the rest of the command may run
+            };
+            c.command();
+            t->person.duringEvents = nullptr;
+        });
+
+        EXPECT_TRUE(stoppedAtEnd) << "the command did not wait on the server";
+        EXPECT_GT(windowPaints, 0) << "the window did not repaint while the server was waited on";
+        EXPECT_EQ(t->life.ended, 1) << "the program did not end";
+    }
+    EXPECT_FALSE(IsWindowVisible(window->handle()));
+}
+
+// Start-up on a server that does not answer: the main window is shown, and paints, while its first refill
+// waits; the refill runs as a command (the gate shut).
+class Win32StoppedServerStartUp : public testing::OnStandIn {
+  protected:
+    static LRESULT CALLBACK watch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR data) {
+        if (message == WM_PAINT) ++*reinterpret_cast<int*>(data);
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    testing::UiThread ui;
+};
+
+TEST_F(Win32StoppedServerStartUp, TheMainWindowShowsAndPaintsWhileItsFirstRefillWaits) {
+    std::unique_ptr<testing::TestProgram> t;
+    std::unique_ptr<MainForm> form;
+    std::unique_ptr<Win32FormWindow> window;
+    ui.run([&] {
+        t = std::make_unique<testing::TestProgram>(testing::standInRegistry());
+        form = std::make_unique<MainForm>(t->program);
+    });
+    testing::ServerStall stall;
+    ASSERT_TRUE(stall.stopped());
+    int passes = 0;
+    int paints = 0;
+    bool shownWhileWaiting = false;
+    bool gateShut = false;
+    bool started = false;
+    ui.run([&] {
+        t->person.duringEvents = [&] {
+            runPendingMessages();
+            if (++passes != 10) return;
+            shownWhileWaiting = window && IsWindowVisible(window->handle()) && stall.stopped();
+            gateShut = t->program.gate.busy();
+            stall.resume();
+        };
+        started = form->loadForShowing();
+        if (!started) return;
+        window = std::make_unique<Win32FormWindow>(*form);
+        SetWindowSubclass(window->handle(), &Win32StoppedServerStartUp::watch, 1,
+                          reinterpret_cast<DWORD_PTR>(&paints));
+        window->show();
+        form->fillListAtStart();
+        t->person.duringEvents = nullptr;
+        RemoveWindowSubclass(window->handle(), &Win32StoppedServerStartUp::watch, 1);
+    });
+
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(shownWhileWaiting);
+    EXPECT_TRUE(gateShut) << "the first refill ran with the command gate open";
+    EXPECT_GT(paints, 0) << "the window did not paint while its list was first filled";
+    EXPECT_GT(form->gridMessages.RowCount(), 1) << "the list was not filled once the server went on";
+    ui.run([&] {
+        window.reset();
+        form.reset();
+        t.reset();
+    });
 }
 
 }  // namespace

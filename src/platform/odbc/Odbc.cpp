@@ -102,7 +102,7 @@ void raise(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
     const Record& first = errors.front();
     // A statement that the server ended (over its time limit, or cancelled) fails as on every driver.
     if (handleType == SQL_HANDLE_STMT) {
-        const std::string state = statementState(handle, first.state);
+        const std::string state = statementState(first.state);
         if (state != first.state) throw DriverFailure(numberForState(state), description, state);
     }
     throw DriverFailure(first.native != 0 ? first.native : numberForState(first.state), description,
@@ -210,6 +210,7 @@ Connection::Connection(const std::string& connectionString) : connectionString_(
     SQLSetConnectAttrW(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limits().login)), SQL_IS_UINTEGER);
     WideText text = wide(connectionString);
+    waitBegins(limits().login);
     const SQLRETURN rc =
         SQLDriverConnectW(dbc_, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
@@ -236,6 +237,8 @@ Connection::Connection(const std::string& connectionString) : connectionString_(
 }
 
 Connection::~Connection() {
+    // A connection whose work was cancelled or given up may still hold what the server has not finished.
+    if (givenUp()) reusable_ = false;
     if (!connected_) {
         SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
     } else if (reusable_ && autoCommit_ && !dead()) {
@@ -326,19 +329,24 @@ void Connection::reset() {
 
 Statement::Statement(const Connection& connection) {
     connection.check(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &stmt_));
-    statementMade(stmt_);
+    slot_ = statementMade(stmt_);
     try {
         setAttribute(SQL_ATTR_QUERY_TIMEOUT, limits().statement);
     } catch (...) {
-        statementFreed(stmt_);
+        statementFreed(slot_);
         SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
         throw;
     }
 }
 
 Statement::~Statement() {
-    statementFreed(stmt_);
+    statementFreed(slot_);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+}
+
+void Statement::aboutToSend() const {
+    odbc::aboutToSend(*slot_);
+    waitBegins(limits().statement);
 }
 
 void Statement::setAttribute(SQLINTEGER attribute, SQLULEN value) const {
@@ -347,6 +355,7 @@ void Statement::setAttribute(SQLINTEGER attribute, SQLULEN value) const {
 
 void Statement::execute(const std::string& sql) const {
     WideText text = wide(sql);
+    aboutToSend();
     check(SQLExecDirectW(stmt_, text.data(), SQL_NTS));
 }
 

@@ -20,6 +20,8 @@
 
 namespace pellucid::odbc {
 
+class StatementSlot;
+
 // UTF-16 text as the W functions take it, NUL-terminated.
 using WideText = std::vector<SQLWCHAR>;
 WideText wide(std::string_view utf8);
@@ -140,6 +142,8 @@ class Statement {
 
     SQLHSTMT handle() const { return stmt_; }
     void check(SQLRETURN rc) const { odbc::check(rc, SQL_HANDLE_STMT, stmt_); }
+    // Before a call that sends the statement to the server: a cancelled errand stops here (Running.h).
+    void aboutToSend() const;
     void setAttribute(SQLINTEGER attribute, SQLULEN value) const;
     void execute(const std::string& sql) const;
     // Rows the last statement changed, as SQLRowCount says.
@@ -149,6 +153,7 @@ class Statement {
 
   private:
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+    std::shared_ptr<StatementSlot> slot_;
 };
 
 // Runs a catalog function on a new statement and returns that statement, its rows still to fetch. Names go

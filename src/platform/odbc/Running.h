@@ -1,7 +1,9 @@
 #pragma once
 
-// Time limits of logins and statements, and the statements that run now, each of which can be cancelled from
-// the window's thread while another thread waits in it.
+// Work on the server runs aside: on a worker thread, while the caller's thread waits and lets its window's
+// events run. The program keeps the time limits of logins and statements itself, so that a server that never
+// answers still fails a statement at its limit, and a cancel reaches the statement without the caller ever
+// waiting for the server.
 
 #ifdef _WIN32
 #include <windows.h>
@@ -9,6 +11,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace pellucid::odbc {
@@ -21,21 +26,52 @@ struct Limits {
 Limits limits();
 void setLimits(const Limits& limits);
 
-// A statement handle from its allocation to its release: while it lives it can be cancelled.
-void statementMade(SQLHSTMT statement);
-void statementFreed(SQLHSTMT statement);
+// One piece of work on the server, from its start until it ends on its worker thread.
+class Errand;
 
-// Cancels what runs on the statement (SQLCancel), and marks it so that whatever it does next fails. Nothing
-// happens to a statement that has been freed.
-void cancel(SQLHSTMT statement);
-// Cancels every statement that lives now.
+// Runs `work` on a worker thread and waits for its end, running `meanwhile` (when given) every `interval`
+// while it waits; the work's failure is thrown here. The work must own everything it touches (the caller
+// hands it copies and takes its results once this returns), since the wait can end before the work does:
+// - cancelled (cancel(), cancelAll()): at once, with "HY008";
+// - a wait on the server longer than its limit (a login, a statement, the next row): with "HYT00", and the
+//   statement is cancelled.
+// Work given up this way ends when the server lets it, on its own thread; the connection it used is not
+// used again, and a stuck worker holds up no later work. `running`, when given, names the errand while it
+// runs, for cancel().
+void runAside(std::function<void()> work, const std::function<void()>& meanwhile,
+              std::chrono::milliseconds interval, std::shared_ptr<Errand>* running = nullptr);
+
+// Cancels an errand: its waiter stops waiting, and a statement of it that the server has gets one SQLCancel,
+// sent from a thread of its own (a cancel can wait on the server too). Neither waits for anything.
+void cancel(const std::shared_ptr<Errand>& errand);
+// Cancels every errand that runs now.
 void cancelAll();
-bool cancelled(SQLHSTMT statement);
+// Waits up to `guard` until the cancels asked for have been sent; false when some still wait on the server.
+bool cancelsSent(std::chrono::milliseconds guard);
+// Waits up to `guard` until every errand has ended, those given up included; false when some still run.
+bool errandsEnded(std::chrono::milliseconds guard);
+// How many SQLCancel calls have been made since the process started.
+unsigned long cancelsMade();
+
+// For the work, on its worker thread (each does nothing on any other thread):
+// a wait on the server begins now, which may last `limitSeconds` (0: no limit);
+void waitBegins(unsigned long limitSeconds);
+// a row has come: the wait for the next one begins, and a cancelled errand stops here with "HY008";
+void rowRead();
+// whether this thread's errand was cancelled or given up: its connection is not kept.
+bool givenUp();
+
+// A statement handle from its allocation to its release, so that a cancel can reach it.
+class StatementSlot;
+std::shared_ptr<StatementSlot> statementMade(SQLHSTMT statement);
+void statementFreed(const std::shared_ptr<StatementSlot>& slot);
+// The statement is about to go to the server: a cancelled errand stops here with "HY008" and sends nothing.
+void aboutToSend(StatementSlot& slot);
 
 // The SQLSTATE of a statement's failure as every driver says it: a server that ends a statement itself
 // ("57014", what psqlODBC reports both for a statement over its time limit and for one cancelled) is
 // "HY008" (operation cancelled) when the program cancelled it, else "HYT00" (timeout expired), as SQL
 // Server's drivers say.
-std::string statementState(SQLHSTMT statement, const std::string& state);
+std::string statementState(const std::string& state);
 
 }  // namespace pellucid::odbc
