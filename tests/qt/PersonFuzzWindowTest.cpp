@@ -92,7 +92,13 @@ class QtFrontEnd : public FuzzFrontEnd {
                 edit->setFocus();
                 QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClick(edit, Qt::Key_Delete);
-                QTest::keyClicks(edit, QString::fromStdString(a.text));
+                // Each character as a key with its text: QTest's own key table knows only ASCII.
+                for (const QChar c : QString::fromStdString(a.text)) {
+                    if (c.unicode() < 0x80)
+                        QTest::keyClick(edit, c.toLatin1());
+                    else
+                        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                }
                 return true;
             }
             case Act::Pick: {
