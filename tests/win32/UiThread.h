@@ -22,10 +22,13 @@ namespace pellucid::testing {
 // thread drives them with messages and reads them back.
 class UiThread {
   public:
+    // Each promise below is kept by the window thread's side as well: the waiting side may go on, and end
+    // its own copy, as soon as the value is in, while set_value is still returning (and still using the
+    // promise's state) on the window thread.
     UiThread() {
-        std::promise<HWND> ready;
-        auto made = ready.get_future();
-        thread_ = std::thread([this, &ready] {
+        auto ready = std::make_shared<std::promise<HWND>>();
+        auto made = ready->get_future();
+        thread_ = std::thread([ready] {
             static const ATOM windowClass = [] {
                 WNDCLASSW c{};
                 c.lpfnWndProc = &UiThread::procedure;
@@ -34,8 +37,8 @@ class UiThread {
                 return RegisterClassW(&c);
             }();
             (void)windowClass;
-            ready.set_value(CreateWindowExW(0, L"PellucidTestThread", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                            nullptr, GetModuleHandleW(nullptr), nullptr));
+            ready->set_value(CreateWindowExW(0, L"PellucidTestThread", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                             nullptr, GetModuleHandleW(nullptr), nullptr));
             runMessageLoop();
         });
         window_ = made.get();
@@ -64,10 +67,10 @@ class UiThread {
     std::future<void> start(std::function<void()> work) {
         auto done = std::make_shared<std::promise<void>>();
         auto finished = done->get_future();
-        std::promise<void> looping;
-        auto taking = looping.get_future();
-        post([this, work = std::move(work), done, &looping] {
-            post([&looping] { looping.set_value(); });  // handled by the next loop that takes messages
+        auto looping = std::make_shared<std::promise<void>>();
+        auto taking = looping->get_future();
+        post([this, work = std::move(work), done, looping] {
+            post([looping] { looping->set_value(); });  // handled by the next loop that takes messages
             try {
                 work();
                 done->set_value();
@@ -81,9 +84,9 @@ class UiThread {
 
     // Returns when every message posted to the window thread before the call has been handled.
     void settle() {
-        std::promise<void> handled;
-        auto future = handled.get_future();
-        post([&handled] { handled.set_value(); });
+        auto handled = std::make_shared<std::promise<void>>();
+        auto future = handled->get_future();
+        post([handled] { handled->set_value(); });
         future.get();
     }
 

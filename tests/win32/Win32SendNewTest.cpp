@@ -95,10 +95,14 @@ TEST_F(Win32SendNew, ClosingAStalledSearchLeavesTheDialogWorking) {
     setDatabaseLimits({15, 0});
     std::optional<testing::TableLock> lock;
     lock.emplace("Subscriber", 60);
-    std::promise<void> closing;
-    bool closed = false;
-    // What the person does during events refers to this test's locals: it goes with them, whatever ends the
-    // test.
+    // What the person does during events may still be running below a nested event pass when the test ends
+    // (a copy of it runs): it keeps what it uses, and the test's locals stay out of it.
+    struct Closing {
+        bool closed = false;
+        std::promise<void> done;
+    };
+    auto closing = std::make_shared<Closing>();
+    // It goes with the test, whatever ends it.
     struct Forget {
         testing::UiThread& ui;
         testing::FakePerson& person;
@@ -107,16 +111,16 @@ TEST_F(Win32SendNew, ClosingAStalledSearchLeavesTheDialogWorking) {
         }
     } forget{ui, t.person};
     ui.run([&] {
-        t.person.duringEvents = [&] {
+        t.person.duringEvents = [closing, search, grid = &subscribers.myGrid] {
             runPendingMessages();
-            if (closed || subscribers.myGrid.isPainting()) return;
-            closed = true;
+            if (closing->closed || grid->isPainting()) return;
+            closing->closed = true;
             SendMessageW(search->handle(), WM_CLOSE, 0, 0);
-            closing.set_value();
+            closing->done.set_value();
         };
     });
     PostMessageW(search->controlHandle(subscribers.cmdSearch), BM_CLICK, 0, 0);
-    ASSERT_EQ(closing.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(closing->done.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
     // Once the search's command has ended, the program's commands are taken again.
     const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool busy = true;
