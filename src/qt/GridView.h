@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QAbstractTableModel>
+#include <QPixmap>
 #include <QTableView>
 
 #include "forms/Grid.h"
@@ -68,6 +69,8 @@ class GridView : public QTableView {
     std::function<void(long)> mover_;
     bool syncing_ = false;
     bool personMoving_ = false;
+    bool held_ = false;
+    QPixmap heldPicture_;
 };
 
 }  // namespace pellucid

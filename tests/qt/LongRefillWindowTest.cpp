@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -259,6 +262,7 @@ TEST(StoppedServerStartUp, TheMainWindowShowsAndPaintsWhileItsFirstRefillWaits) 
     int paints = 0;
     bool shownWhileWaiting = false;
     bool gateShut = false;
+    QColor listMiddle;  // what the screen shows in the middle of the list while it waits
     struct Paints : QObject {
         int& count;
         explicit Paints(int& c) : count(c) {}
@@ -273,6 +277,11 @@ TEST(StoppedServerStartUp, TheMainWindowShowsAndPaintsWhileItsFirstRefillWaits) 
         if (++passes != 10) return;
         shownWhileWaiting = window && window->isVisible() && stall->stopped();
         gateShut = t.program.gate.busy();
+        if (auto* list = window ? window->findChild<GridView*>() : nullptr) {
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
+            const QPoint middle = list->viewport()->mapTo(window.get(), list->viewport()->rect().center());
+            listMiddle = screen.pixelColor(middle * screen.devicePixelRatio());
+        }
         stall->resume();
     };
     ASSERT_TRUE(form.loadForShowing());
@@ -286,6 +295,10 @@ TEST(StoppedServerStartUp, TheMainWindowShowsAndPaintsWhileItsFirstRefillWaits) 
     EXPECT_TRUE(shownWhileWaiting);
     EXPECT_TRUE(gateShut) << "the first refill ran with the command gate open";
     EXPECT_GT(paints, 0) << "the window did not paint while its list was first filled";
+    // The list, held until its first filling, shows as an empty list rather than what the screen had there.
+    const QColor empty = window->findChild<GridView*>()->viewport()->palette().color(QPalette::Base);
+    EXPECT_EQ(listMiddle.rgb(), empty.rgb())
+        << listMiddle.name().toStdString() << " rather than " << empty.name().toStdString();
     EXPECT_GT(form.gridMessages.RowCount(), 1) << "the list was not filled once the server went on";
 }
 
