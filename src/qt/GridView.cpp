@@ -121,8 +121,14 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent), grid_(grid
     // While the list is rebuilt its rows are not painted: the list shows the picture it had when it was held
     // (an empty list before its first filling), and the window around it paints as usual.
     connect(&model_, &GridModel::paintingHeldChanged, this, [this](bool held) {
-        heldPicture_ = held ? viewport()->grab() : QPixmap();
         held_ = held;
+        heldPicture_ = QPixmap();
+        if (held) {
+            // The rows as they are now, drawn once more for the picture.
+            takingPicture_ = true;
+            heldPicture_ = viewport()->grab();
+            takingPicture_ = false;
+        }
         viewport()->update();
     });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -165,7 +171,7 @@ void GridView::keyPressEvent(QKeyEvent* event) {
 bool GridView::viewportEvent(QEvent* event) {
     switch (event->type()) {
         case QEvent::Paint:
-            if (held_) {
+            if (held_ && !takingPicture_) {
                 QPainter painter(viewport());
                 painter.fillRect(viewport()->rect(), viewport()->palette().brush(QPalette::Base));
                 painter.drawPixmap(0, 0, heldPicture_);
