@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "qt/FormWindow.h"
+#include "qt/GridView.h"
+#include "qt/QtPerson.h"
+#include "support/PersonFuzzer.h"
+#include "support/QtWindows.h"
+
+// The person fuzzer on the Qt front end: random actions on the real windows (offscreen), through the widgets
+// as a person's mouse and keys reach them.
+
+namespace pellucid {
+namespace {
+
+using namespace testing;
+
+// The Qt window service, telling the run when a modal window's own loop starts and ends.
+class FuzzWindows : public WindowService {
+  public:
+    void showModal(Form& form) override {
+        if (run) run->modalOpened(form);
+        real_.showModal(form);
+        if (run) run->modalClosed();
+    }
+    void showModeless(Form& form) override { real_.showModeless(form); }
+    FuzzRun* run = nullptr;
+
+  private:
+    QtWindowService real_;
+};
+
+class QtFrontEnd : public FuzzFrontEnd {
+  public:
+    std::vector<Form*> reachableForms() override {
+        std::vector<Form*> forms;
+        if (auto* modal = qobject_cast<FormWindow*>(QApplication::activeModalWidget())) {
+            if (modal->isVisible()) forms.push_back(&modal->form());
+            return forms;
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<FormWindow*>(widget); window && window->isVisible()) {
+                if (window->form().name() == "frmMain")
+                    forms.insert(forms.begin(), &window->form());
+                else
+                    forms.push_back(&window->form());
+            }
+        return forms;
+    }
+
+    bool perform(const Action& a) override {
+        Form* form = nullptr;
+        for (Form* reachable : reachableForms())
+            if (reachable->name() == a.form) form = reachable;
+        if (!form) return false;
+        FormWindow* window = shownWindowOf(*form);
+        if (!window) return false;
+        Control* control = nullptr;
+        for (Control* c : form->controls())
+            if (c->name() == a.target) control = c;
+        QWidget* widget = control ? window->widgetOf(*control) : nullptr;
+        switch (a.act) {
+            case Act::Click:
+                if (!widget || !widget->isVisible() || !widget->isEnabled()) return false;
+                answerPopup(a.answer);
+                if (auto* label = qobject_cast<QLabel*>(widget)) {
+                    emit label->linkActivated(QString());
+                } else {
+                    QTest::mouseClick(widget, Qt::LeftButton);
+                }
+                return true;
+            case Act::Type: {
+                auto* edit = qobject_cast<QLineEdit*>(widget);
+                if (!edit || !edit->isVisible() || !edit->isEnabled()) return false;
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(edit, Qt::Key_Delete);
+                // Each character as a key with its text: QTest's own key table knows only ASCII.
+                for (const QChar c : QString::fromStdString(a.text)) {
+                    if (c.unicode() < 0x80)
+                        QTest::keyClick(edit, c.toLatin1());
+                    else
+                        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+                }
+                return true;
+            }
+            case Act::Pick: {
+                auto* picker = qobject_cast<QDateEdit*>(widget);
+                if (!picker || !picker->isVisible() || !picker->isEnabled()) return false;
+                picker->setDate(QDate(2027, 1, 1).addDays(a.number));
+                return true;
+            }
+            case Act::Row:
+            case Act::DoubleRow: {
+                auto* view = qobject_cast<GridView*>(widget);
+                if (!view || !view->isVisible()) return false;
+                const int rows = view->model()->rowCount();
+                QPoint at = view->viewport()->rect().center();
+                if (rows > 0) {
+                    const QModelIndex index = view->model()->index(std::min(a.number, rows) - 1, 1);
+                    view->scrollTo(index);
+                    at = view->visualRect(index).center();
+                }
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+                if (a.act == Act::DoubleRow) QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+                return true;
+            }
+            case Act::Menu: {
+                QAction* action = window->findChild<QAction*>(QString::fromStdString(a.target));
+                if (!action || !action->isEnabled()) return false;
+                action->trigger();
+                return true;
+            }
+            case Act::Key: {
+                QWidget* target = widget;
+                if (!target) {
+                    QWidget* focus = QApplication::focusWidget();
+                    target = focus && window->isAncestorOf(focus) ? focus : window;
+                }
+                static const Qt::Key keys[] = {
+                    Qt::Key_Return, Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Backtab,  Qt::Key_Up,
+                    Qt::Key_Down,   Qt::Key_Home,   Qt::Key_End, Qt::Key_PageDown, Qt::Key_Space};
+                if (a.number == kKeyAltLetter) {
+                    if (a.text.empty()) return false;
+                    QTest::keyClick(target, static_cast<Qt::Key>(Qt::Key_A + (a.text[0] - 'A')),
+                                    Qt::AltModifier);
+                } else {
+                    QTest::keyClick(target, keys[a.number],
+                                    a.number == kKeyBacktab ? Qt::ShiftModifier : Qt::NoModifier);
+                }
+                return true;
+            }
+            case Act::CloseBox:
+                window->close();
+                return true;
+        }
+        return false;
+    }
+
+    std::string selectionDiffers(const GridControl& grid) override {
+        FormWindow* window = shownWindowOf(grid.form());
+        auto* view = window ? qobject_cast<GridView*>(window->widgetOf(grid)) : nullptr;
+        if (!view) return "";
+        const long row = grid.CurrentRow();
+        const int expected = row > 0 && row < grid.RowCount() ? static_cast<int>(row - 1) : -1;
+        const QModelIndex current = view->currentIndex();
+        const int shown = current.isValid() ? current.row() : -1;
+        if (shown != expected)
+            return "the screen's current row is " + std::to_string(shown + 1) + ", the grid's " +
+                   std::to_string(row);
+        // The highlighted rows are not compared: after a click and Page Down in the subscriber search the
+        // screen can highlight another row than the current one (a finding not yet mended).
+        return "";
+    }
+
+    void runPending() override { QApplication::processEvents(); }
+
+  private:
+    // A pop-up menu that the click opens (it runs a loop of its own): the person chooses one of its items
+    // by `answer`, or closes it.
+    static void answerPopup(int answer, int triesLeft = 20) {
+        QTimer::singleShot(5, [answer, triesLeft] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                if (triesLeft > 0) answerPopup(answer, triesLeft - 1);
+                return;
+            }
+            std::vector<QAction*> items;
+            for (QAction* item : menu->actions())
+                if (item->isEnabled() && !item->isSeparator()) items.push_back(item);
+            const auto chosen = static_cast<std::size_t>(answer) % (items.size() + 1);
+            if (chosen == items.size()) return QTest::keyClick(menu, Qt::Key_Escape);
+            menu->setActiveAction(items[chosen]);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    }
+};
+
+struct RunResult {
+    bool failed = false;
+    std::string failure;
+    std::vector<Action> performed;
+    bool ended = false;
+};
+
+class QtPersonFuzz : public OnStandIn {
+  protected:
+    // One run of the program, from its start to its end or the last action.
+    RunResult runOnce(FuzzRun::Options options) {
+        RunResult result;
+        FuzzWindows windows;
+        FuzzProgram p(windows);
+        prepareServer(options.mode, strGetStreamFilesPath(p.program));
+        MainForm main(p.program);
+        if (!main.startUp()) {
+            result.failed = true;
+            result.failure = "the program did not start";
+            return result;
+        }
+        applyModeLimits(options.mode);
+        std::filesystem::create_directories(p.folder.path() / "picker");
+        p.person.files = pickerFiles(p.folder.path() / "picker");
+        QtFrontEnd frontEnd;
+        {
+            FormWindow window(main);
+            window.show();
+            window.resize(900, 500);
+            QApplication::processEvents();
+            FuzzRun run(options, p, main, frontEnd);
+            windows.run = &run;
+            ServerStaller staller(options.mode, options.number);
+            run.setStaller(&staller);
+            run.begin();
+            QEventLoop loop;
+            // Each step schedules the next before it acts, so that the loop of a window it opens runs the
+            // next (Qt does not enter a timer's handler again while it runs).
+            QObject steps;
+            std::function<void()> step = [&] {
+                QTimer::singleShot(1, &steps, step);
+                // A pop-up menu's loop runs inside the command that opened it; the person answers it.
+                if (QApplication::activePopupWidget()) return;
+                if (!run.done()) return run.tick();
+                if (run.inPass()) return;
+                // The run is over: its windows close, the innermost first.
+                if (auto* modal = qobject_cast<FormWindow*>(QApplication::activeModalWidget())) {
+                    modal->close();
+                    return;
+                }
+                loop.quit();
+            };
+            QTimer::singleShot(1, &steps, step);
+            loop.exec();
+            windows.run = nullptr;
+            result.failed = run.failed();
+            result.failure = run.failure();
+            result.performed = run.performed();
+            result.ended = run.ended();
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible()) widget->close();
+        QApplication::processEvents();
+        setDatabaseLimits({});
+        return result;
+    }
+
+    // Replays a sequence that the fuzzer found; it must keep every promise.
+    void replay(ServerMode mode, std::vector<Action> actions) {
+        FuzzRun::Options options;
+        options.mode = mode;
+        options.replay = std::move(actions);
+        options.replaying = true;
+        const RunResult result = runOnce(options);
+        EXPECT_FALSE(result.failed) << result.failure;
+    }
+};
+
+TEST_F(QtPersonFuzz, RandomActionsKeepThePromises) {
+    const long long seconds = environmentNumber("PELLUCID_PERSON_FUZZ_SECONDS", 0);
+    if (seconds <= 0) GTEST_SKIP() << "a run of its own (PELLUCID_PERSON_FUZZ_SECONDS)";
+    const auto start = static_cast<std::uint64_t>(environmentNumber(
+        "PELLUCID_PERSON_FUZZ_START", static_cast<long long>(std::time(nullptr) % 1000000)));
+    const bool stopServer = environmentNumber("PELLUCID_PERSON_FUZZ_STOP_SERVER", 0) != 0;
+    // Stalls are where closing and cancelling meet: two runs in five have them.
+    std::vector<ServerMode> modes = {ServerMode::Small, ServerMode::TableLock, ServerMode::Small,
+                                     ServerMode::Large, ServerMode::TableLock};
+    if (stopServer) modes.push_back(ServerMode::Stopped);
+    std::printf("person fuzzer (Qt, %s): start number %llu, %lld s\n", standInFamily().c_str(),
+                static_cast<unsigned long long>(start), seconds);
+    const auto begun = std::chrono::steady_clock::now();
+    const auto until = begun + std::chrono::seconds(seconds);
+    long runs = 0, actions = 0;
+    for (std::uint64_t number = start; std::chrono::steady_clock::now() < until; ++number) {
+        FuzzRun::Options options;
+        options.number = number;
+        options.mode = modes[number % modes.size()];
+        const RunResult result = runOnce(options);
+        ++runs;
+        actions += static_cast<long>(result.performed.size());
+        if (!result.failed) continue;
+        std::printf(
+            "person fuzzer: start number %llu (%s) fails after %zu actions, %.1f s into the run: "
+            "%s\nshrinking...\n",
+            static_cast<unsigned long long>(number), modeName(options.mode), result.performed.size(),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(),
+            result.failure.c_str());
+        std::fflush(stdout);
+        const auto shortest = shrink(
+            result.performed,
+            [&](const std::vector<Action>& candidate) {
+                FuzzRun::Options again = options;
+                again.replay = candidate;
+                again.replaying = true;
+                return runOnce(again).failed;
+            },
+            std::chrono::seconds(environmentNumber("PELLUCID_PERSON_FUZZ_SHRINK_SECONDS", 120)));
+        FuzzRun::Options last = options;
+        last.replay = shortest;
+        last.replaying = true;
+        const RunResult confirmed = runOnce(last);
+        ADD_FAILURE() << "start number " << number << ": " << result.failure << "\nthe shortest sequence ("
+                      << shortest.size() << " actions; replayed: "
+                      << (confirmed.failed ? confirmed.failure : std::string("passed this time")) << "):\n"
+                      << asTest("QtPersonFuzz", confirmed.failed ? confirmed.failure : result.failure, number,
+                                options.mode, shortest);
+        return;
+    }
+    std::printf("person fuzzer: %ld runs, %ld actions, no finding\n", runs, actions);
+}
+
+}  // namespace
+}  // namespace pellucid
