@@ -260,6 +260,14 @@ struct Runner {
     // Figure 4: a new message, from the request to "Message added", the voice file's copy included.
     void creation() {
         const CreationInput in = creationInput();
+        std::error_code missing;
+        if (!std::filesystem::is_directory(in.folder, missing)) {
+            bench::printNote("figure 4: the stream-files folder that the server names, \"" +
+                             pellucid::utf8Of(in.folder) + "\", is not there; start the stand-in again");
+            workloadFailed = true;
+            std::filesystem::remove(in.wav);
+            return;
+        }
         const std::filesystem::path& folder = in.folder;
         const std::filesystem::path& wav = in.wav;
         const std::string& owner = in.owner;
@@ -303,6 +311,13 @@ struct Runner {
     // A voice file to send, an owner, and where the profile's own rows end.
     CreationInput creationInput() {
         CreationInput in;
+        // The newer family's stream-files folder is the server's configuration, which a test may have left
+        // naming a folder of its own that has gone since: the stand-in's own folder is put back first.
+        if (quorum)
+            raw.run(
+                "UPDATE Configuration SET ValueString = (SELECT Value FROM standin_setting WHERE Name = "
+                "'StreamFileLocation') WHERE FullName = ?",
+                {pellucid::kStreamFileLocation});
         in.folder = pellucid::pathFromUtf8(pellucid::strGetStreamFilesPath(program()));
         // One file per family: the runs on the two families' stand-ins may go at the same time. The older
         // family takes names of fewer than 25 characters.
@@ -706,6 +721,9 @@ int main(int argc, char** argv) {
         if (runner.workloadFailed) return 1;
     } catch (const pellucid::Failure& failure) {
         std::fprintf(stderr, "Error %ld (%s)\n", failure.number(), failure.description().c_str());
+        return 1;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "pellucid_bench: %s\n", failure.what());
         return 1;
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include "forms/Twips.h"
 
@@ -117,9 +118,19 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent), grid_(grid
         showCurrentRow();
     });
     connect(&model_, &GridModel::currentRowMoved, this, [this] { showCurrentRow(); });
-    // While the list is rebuilt its rows are not painted; the window around it still is.
-    connect(&model_, &GridModel::paintingHeldChanged, this,
-            [this](bool held) { viewport()->setUpdatesEnabled(!held); });
+    // While the list is rebuilt its rows are not painted: the list shows the picture it had when it was held
+    // (an empty list before its first filling), and the window around it paints as usual.
+    connect(&model_, &GridModel::paintingHeldChanged, this, [this](bool held) {
+        held_ = held;
+        heldPicture_ = QPixmap();
+        if (held) {
+            // The rows as they are now, drawn once more for the picture.
+            takingPicture_ = true;
+            heldPicture_ = viewport()->grab();
+            takingPicture_ = false;
+        }
+        viewport()->update();
+    });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (syncing_) return;
@@ -159,6 +170,14 @@ void GridView::keyPressEvent(QKeyEvent* event) {
 
 bool GridView::viewportEvent(QEvent* event) {
     switch (event->type()) {
+        case QEvent::Paint:
+            if (held_ && !takingPicture_) {
+                QPainter painter(viewport());
+                painter.fillRect(viewport()->rect(), viewport()->palette().brush(QPalette::Base));
+                painter.drawPixmap(0, 0, heldPicture_);
+                return true;
+            }
+            break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QAbstractTableModel>
+#include <QPixmap>
 #include <QTableView>
 
 #include "forms/Grid.h"
@@ -45,6 +46,8 @@ class GridView : public QTableView {
     Grid& grid() { return grid_; }
     // Where a row the person moved to goes; without one the grid's current row is set directly.
     void setRowMover(std::function<void(long)> mover) { mover_ = std::move(mover); }
+    // Whether the view shows the picture of its list from when the grid held painting, not its rows.
+    bool showsHeldPicture() const { return held_; }
 
   signals:
     // A data row was activated (double-click or Enter).
@@ -68,6 +71,9 @@ class GridView : public QTableView {
     std::function<void(long)> mover_;
     bool syncing_ = false;
     bool personMoving_ = false;
+    bool held_ = false;
+    bool takingPicture_ = false;
+    QPixmap heldPicture_;
 };
 
 }  // namespace pellucid

@@ -16,14 +16,16 @@ namespace {
 // while its grid holds painting.
 class PaintCounter : public QObject {
   public:
-    PaintCounter(QWidget* list, const Grid& grid) : list_(list), grid_(grid) {
+    PaintCounter(GridView* list, const Grid& grid) : list_(list), grid_(grid) {
         QApplication::instance()->installEventFilter(this);
     }
     ~PaintCounter() override { QApplication::instance()->removeEventFilter(this); }
     bool eventFilter(QObject* target, QEvent* event) override {
         if (counting && event->type() == QEvent::Paint) {
             ++paints;
-            if (target == list_ && !grid_.isPainting()) ++listPaints;
+            // A held list may only show its old picture.
+            if (target == list_->viewport() && !grid_.isPainting() && !list_->showsHeldPicture())
+                ++listPaints;
         }
         return false;
     }
@@ -32,7 +34,7 @@ class PaintCounter : public QObject {
     int listPaints = 0;
 
   private:
-    QWidget* list_;
+    GridView* list_;
     const Grid& grid_;
 };
 
@@ -63,7 +65,7 @@ TEST_F(LongRefillWindow, RepaintsIgnoresRefreshAndTakesExitWhileTheListIsRead) {
     ASSERT_NE(exitButton(), nullptr);
     const long refillsBefore = refillsLogged();
     const int rowsShownBefore = gridView()->model()->rowCount();
-    PaintCounter paints(gridView()->viewport(), form.gridMessages);
+    PaintCounter paints(gridView(), form.gridMessages);
     int rowsShownDuring = -1;
     int calls = 0;
     // Well inside the refill the window is uncovered and the person clicks Refresh, then Exit.
@@ -215,7 +217,7 @@ TEST_F(StoppedServerWindow, RepaintsWhileACommandWaitsAndEndsAtExitOrClose) {
         SCOPED_TRACE(c.name);
         form.mnuRefresh.click();
         t.life.ended = 0;
-        PaintCounter paints(gridView()->viewport(), form.gridMessages);
+        PaintCounter paints(gridView(), form.gridMessages);
         testing::ServerStall stall;
         ASSERT_TRUE(stall.stopped());
         int passes = 0;
@@ -259,18 +261,27 @@ TEST(StoppedServerStartUp, TheMainWindowShowsAndPaintsWhileItsFirstRefillWaits) 
     int paints = 0;
     bool shownWhileWaiting = false;
     bool gateShut = false;
+    int listPaints = 0;  // the list's, while it waits
     struct Paints : QObject {
         int& count;
-        explicit Paints(int& c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) ++count;
+        int& listCount;
+        bool waiting = false;  // the window's events run while the refill waits
+        Paints(int& c, int& l) : count(c), listCount(l) {}
+        bool eventFilter(QObject* target, QEvent* event) override {
+            if (event->type() != QEvent::Paint) return false;
+            ++count;
+            auto* widget = qobject_cast<QWidget*>(target);
+            auto* list = widget ? qobject_cast<GridView*>(widget->parentWidget()) : nullptr;
+            if (waiting && list && list->viewport() == widget && !list->grid().isPainting()) ++listCount;
             return false;
         }
-    } counter(paints);
+    } counter(paints, listPaints);
     QApplication::instance()->installEventFilter(&counter);
     t.person.duringEvents = [&] {
+        counter.waiting = true;
         QApplication::processEvents();
         if (++passes != 10) return;
+        counter.waiting = false;
         shownWhileWaiting = window && window->isVisible() && stall->stopped();
         gateShut = t.program.gate.busy();
         stall->resume();
@@ -286,6 +297,9 @@ TEST(StoppedServerStartUp, TheMainWindowShowsAndPaintsWhileItsFirstRefillWaits) 
     EXPECT_TRUE(shownWhileWaiting);
     EXPECT_TRUE(gateShut) << "the first refill ran with the command gate open";
     EXPECT_GT(paints, 0) << "the window did not paint while its list was first filled";
+    // The list, held until its first filling, paints as an empty list: left unpainted, it would show whatever
+    // the screen had there (black on X11).
+    EXPECT_GT(listPaints, 0) << "the list was left unpainted while it was first filled";
     EXPECT_GT(form.gridMessages.RowCount(), 1) << "the list was not filled once the server went on";
 }
 
