@@ -75,6 +75,8 @@ TEST_F(Search, OptionsPatternsAndTheTypeFilter) {
         {last, "%ak%", {"Bob Baker", "Eve Bakerson"}},
         {last, "Bake_", {"Bob Baker"}},
         {last, "x' OR '1'='1", {}},
+        {last, "\\", {}},  // the server's LIKE has no escape character: a backslash is itself
+        {last, "\\Baker", {}},
         {last, "Dunn", dan},
         {last, "Carter", {"Carol Carter"}},
         {&SubscriberSearchForm::optSearchByFirstName, "Bob", {"Bob Baker"}},
