@@ -205,13 +205,6 @@ class QtFrontEnd : public FuzzFrontEnd {
     }
 };
 
-struct RunResult {
-    bool failed = false;
-    std::string failure;
-    std::vector<Action> performed;
-    bool ended = false;
-};
-
 class QtPersonFuzz : public OnStandIn {
   protected:
     // One run of the program, from its start to its end or the last action.
@@ -286,54 +279,15 @@ class QtPersonFuzz : public OnStandIn {
 TEST_F(QtPersonFuzz, RandomActionsKeepThePromises) {
     const long long seconds = environmentNumber("PELLUCID_PERSON_FUZZ_SECONDS", 0);
     if (seconds <= 0) GTEST_SKIP() << "a run of its own (PELLUCID_PERSON_FUZZ_SECONDS)";
-    const auto start = static_cast<std::uint64_t>(environmentNumber(
-        "PELLUCID_PERSON_FUZZ_START", static_cast<long long>(std::time(nullptr) % 1000000)));
     const bool stopServer = environmentNumber("PELLUCID_PERSON_FUZZ_STOP_SERVER", 0) != 0;
     // Stalls are where closing and cancelling meet: two runs in five have them.
     std::vector<ServerMode> modes = {ServerMode::Small, ServerMode::TableLock, ServerMode::Small,
                                      ServerMode::Large, ServerMode::TableLock};
     if (stopServer) modes.push_back(ServerMode::Stopped);
-    std::printf("person fuzzer (Qt, %s): start number %llu, %lld s\n", standInFamily().c_str(),
-                static_cast<unsigned long long>(start), seconds);
-    const auto begun = std::chrono::steady_clock::now();
-    const auto until = begun + std::chrono::seconds(seconds);
-    long runs = 0, actions = 0;
-    for (std::uint64_t number = start; std::chrono::steady_clock::now() < until; ++number) {
-        FuzzRun::Options options;
-        options.number = number;
-        options.mode = modes[number % modes.size()];
-        const RunResult result = runOnce(options);
-        ++runs;
-        actions += static_cast<long>(result.performed.size());
-        if (!result.failed) continue;
-        std::printf(
-            "person fuzzer: start number %llu (%s) fails after %zu actions, %.1f s into the run: "
-            "%s\nshrinking...\n",
-            static_cast<unsigned long long>(number), modeName(options.mode), result.performed.size(),
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(),
-            result.failure.c_str());
-        std::fflush(stdout);
-        const auto shortest = shrink(
-            result.performed,
-            [&](const std::vector<Action>& candidate) {
-                FuzzRun::Options again = options;
-                again.replay = candidate;
-                again.replaying = true;
-                return runOnce(again).failed;
-            },
-            std::chrono::seconds(environmentNumber("PELLUCID_PERSON_FUZZ_SHRINK_SECONDS", 120)));
-        FuzzRun::Options last = options;
-        last.replay = shortest;
-        last.replaying = true;
-        const RunResult confirmed = runOnce(last);
-        ADD_FAILURE() << "start number " << number << ": " << result.failure << "\nthe shortest sequence ("
-                      << shortest.size() << " actions; replayed: "
-                      << (confirmed.failed ? confirmed.failure : std::string("passed this time")) << "):\n"
-                      << asTest("QtPersonFuzz", confirmed.failed ? confirmed.failure : result.failure, number,
-                                options.mode, shortest);
-        return;
-    }
-    std::printf("person fuzzer: %ld runs, %ld actions, no finding\n", runs, actions);
+    const std::string finding =
+        fuzzCampaign("QtPersonFuzz", "Qt", seconds, modes,
+                     [&](const FuzzRun::Options& options) { return runOnce(options); });
+    EXPECT_TRUE(finding.empty()) << finding;
 }
 
 }  // namespace

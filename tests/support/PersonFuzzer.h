@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -899,6 +900,68 @@ inline std::string asTest(const std::string& fixture, const std::string& what, s
     for (const Action& a : actions) out << "        " << codeOf(a) << ",\n";
     out << "    });\n}\n";
     return out.str();
+}
+
+// What one run of the program by the fuzzer came to.
+struct RunResult {
+    bool failed = false;
+    std::string failure;
+    std::vector<Action> performed;
+    bool ended = false;
+};
+
+// Runs the program again and again from the environment's start number (PELLUCID_PERSON_FUZZ_START, else the
+// clock) for `seconds`, each run in the next of `modes`, until one fails. That one is shrunk to its shortest
+// failing sequence and returned as a report with a test to paste into the suite; empty: no finding.
+inline std::string fuzzCampaign(const std::string& fixture, const char* frontEnd, long long seconds,
+                                const std::vector<ServerMode>& modes,
+                                const std::function<RunResult(const FuzzRun::Options&)>& runOnce) {
+    const auto start = static_cast<std::uint64_t>(environmentNumber(
+        "PELLUCID_PERSON_FUZZ_START", static_cast<long long>(std::time(nullptr) % 1000000)));
+    std::printf("person fuzzer (%s, %s): start number %llu, %lld s\n", frontEnd, standInFamily().c_str(),
+                static_cast<unsigned long long>(start), seconds);
+    std::fflush(stdout);
+    const auto begun = std::chrono::steady_clock::now();
+    const auto until = begun + std::chrono::seconds(seconds);
+    long runs = 0, actions = 0;
+    for (std::uint64_t number = start; std::chrono::steady_clock::now() < until; ++number) {
+        FuzzRun::Options options;
+        options.number = number;
+        options.mode = modes[number % modes.size()];
+        const RunResult result = runOnce(options);
+        ++runs;
+        actions += static_cast<long>(result.performed.size());
+        if (!result.failed) continue;
+        std::printf(
+            "person fuzzer: start number %llu (%s) fails after %zu actions, %.1f s into the run: "
+            "%s\nshrinking...\n",
+            static_cast<unsigned long long>(number), modeName(options.mode), result.performed.size(),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(),
+            result.failure.c_str());
+        std::fflush(stdout);
+        const auto shortest = shrink(
+            result.performed,
+            [&](const std::vector<Action>& candidate) {
+                FuzzRun::Options again = options;
+                again.replay = candidate;
+                again.replaying = true;
+                return runOnce(again).failed;
+            },
+            std::chrono::seconds(environmentNumber("PELLUCID_PERSON_FUZZ_SHRINK_SECONDS", 120)));
+        FuzzRun::Options last = options;
+        last.replay = shortest;
+        last.replaying = true;
+        const RunResult confirmed = runOnce(last);
+        std::ostringstream report;
+        report << "start number " << number << ": " << result.failure << "\nthe shortest sequence ("
+               << shortest.size() << " actions; replayed: "
+               << (confirmed.failed ? confirmed.failure : std::string("passed this time")) << "):\n"
+               << asTest(fixture, confirmed.failed ? confirmed.failure : result.failure, number, options.mode,
+                         shortest);
+        return report.str();
+    }
+    std::printf("person fuzzer: %ld runs, %ld actions, no finding\n", runs, actions);
+    return {};
 }
 
 }  // namespace pellucid::testing

@@ -266,12 +266,6 @@ class Win32FrontEnd : public FuzzFrontEnd {
     }
 };
 
-struct RunResult {
-    bool failed = false;
-    std::string failure;
-    std::vector<Action> performed;
-};
-
 // The run that the thread's timer drives.
 struct Driving {
     FuzzRun* run = nullptr;
@@ -362,54 +356,14 @@ class Win32PersonFuzz : public OnStandIn {
 TEST_F(Win32PersonFuzz, RandomActionsKeepThePromises) {
     const long long seconds = environmentNumber("PELLUCID_PERSON_FUZZ_SECONDS", 0);
     if (seconds <= 0) GTEST_SKIP() << "a run of its own (PELLUCID_PERSON_FUZZ_SECONDS)";
-    const auto start = static_cast<std::uint64_t>(environmentNumber(
-        "PELLUCID_PERSON_FUZZ_START", static_cast<long long>(std::time(nullptr) % 1000000)));
     // Stalls are where closing and cancelling meet: two runs in five have them. (Stopping the server's
     // processes is for the Linux runs.)
     const std::vector<ServerMode> modes = {ServerMode::Small, ServerMode::TableLock, ServerMode::Small,
                                            ServerMode::Large, ServerMode::TableLock};
-    std::printf("person fuzzer (Win32, %s): start number %llu, %lld s\n", standInFamily().c_str(),
-                static_cast<unsigned long long>(start), seconds);
-    std::fflush(stdout);
-    const auto begun = std::chrono::steady_clock::now();
-    const auto until = begun + std::chrono::seconds(seconds);
-    long runs = 0, actions = 0;
-    for (std::uint64_t number = start; std::chrono::steady_clock::now() < until; ++number) {
-        FuzzRun::Options options;
-        options.number = number;
-        options.mode = modes[number % modes.size()];
-        const RunResult result = runOnce(options);
-        ++runs;
-        actions += static_cast<long>(result.performed.size());
-        if (!result.failed) continue;
-        std::printf(
-            "person fuzzer: start number %llu (%s) fails after %zu actions, %.1f s into the run: "
-            "%s\nshrinking...\n",
-            static_cast<unsigned long long>(number), modeName(options.mode), result.performed.size(),
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(),
-            result.failure.c_str());
-        std::fflush(stdout);
-        const auto shortest = shrink(
-            result.performed,
-            [&](const std::vector<Action>& candidate) {
-                FuzzRun::Options again = options;
-                again.replay = candidate;
-                again.replaying = true;
-                return runOnce(again).failed;
-            },
-            std::chrono::seconds(environmentNumber("PELLUCID_PERSON_FUZZ_SHRINK_SECONDS", 120)));
-        FuzzRun::Options last = options;
-        last.replay = shortest;
-        last.replaying = true;
-        const RunResult confirmed = runOnce(last);
-        ADD_FAILURE() << "start number " << number << ": " << result.failure << "\nthe shortest sequence ("
-                      << shortest.size() << " actions; replayed: "
-                      << (confirmed.failed ? confirmed.failure : std::string("passed this time")) << "):\n"
-                      << asTest("Win32PersonFuzz", confirmed.failed ? confirmed.failure : result.failure,
-                                number, options.mode, shortest);
-        return;
-    }
-    std::printf("person fuzzer: %ld runs, %ld actions, no finding\n", runs, actions);
+    const std::string finding =
+        fuzzCampaign("Win32PersonFuzz", "Win32", seconds, modes,
+                     [&](const FuzzRun::Options& options) { return runOnce(options); });
+    EXPECT_TRUE(finding.empty()) << finding;
 }
 
 }  // namespace
