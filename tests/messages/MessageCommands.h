@@ -77,21 +77,8 @@ class MessageCommands : public Family {
     bool quorum() const { return t.program.gServerVersion.bIsQRM; }
 
     void putFilesBack() {
-        const char* stateFolder = std::getenv("PELLUCID_STANDIN_STATE");
-        ASSERT_NE(stateFolder, nullptr);
-        const std::filesystem::path state = pathFromUtf8(stateFolder);
-        const std::filesystem::path streams = pathFromUtf8(folder);
-        for (const auto& entry : std::filesystem::directory_iterator(streams))
-            std::filesystem::remove_all(entry.path());
-        std::ifstream list(state / "sample-files.txt");
-        for (std::string name; std::getline(list, name);) {
-            if (!name.empty() && name.back() == '\r') name.pop_back();
-            if (name.empty()) continue;
-            // Removed first: a file outside the folder is still there, and mingw's copy does not replace.
-            const auto target = streams / pathFromUtf8(name);
-            std::filesystem::remove(target);
-            copyFileReplacing(state / "sample.wav", target);
-        }
+        ASSERT_NE(std::getenv("PELLUCID_STANDIN_STATE"), nullptr);
+        putStandInFilesBack(folder);
     }
 
     // The server names no stream-files folder any more: the older family's "Root Path" is gone, the newer

@@ -35,20 +35,7 @@ namespace {
 
 using namespace testing;
 
-// The Qt window service, telling the run when a modal window's own loop starts and ends.
-class FuzzWindows : public WindowService {
-  public:
-    void showModal(Form& form) override {
-        if (run) run->modalOpened(form);
-        real_.showModal(form);
-        if (run) run->modalClosed();
-    }
-    void showModeless(Form& form) override { real_.showModeless(form); }
-    FuzzRun* run = nullptr;
-
-  private:
-    QtWindowService real_;
-};
+using FuzzWindows = FuzzWindowService<QtWindowService>;
 
 class QtFrontEnd : public FuzzFrontEnd {
   public:
@@ -212,16 +199,8 @@ class QtPersonFuzz : public OnStandIn {
         RunResult result;
         FuzzWindows windows;
         FuzzProgram p(windows);
-        prepareServer(options.mode, strGetStreamFilesPath(p.program));
         MainForm main(p.program);
-        if (!main.startUp()) {
-            result.failed = true;
-            result.failure = "the program did not start";
-            return result;
-        }
-        applyModeLimits(options.mode);
-        std::filesystem::create_directories(p.folder.path() / "picker");
-        p.person.files = pickerFiles(p.folder.path() / "picker");
+        if (!startForRun(options, p, main, result)) return result;
         QtFrontEnd frontEnd;
         {
             FormWindow window(main);
@@ -253,10 +232,7 @@ class QtPersonFuzz : public OnStandIn {
             QTimer::singleShot(1, &steps, step);
             loop.exec();
             windows.run = nullptr;
-            result.failed = run.failed();
-            result.failure = run.failure();
-            result.performed = run.performed();
-            result.ended = run.ended();
+            takeResult(run, result);
         }
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->isVisible()) widget->close();
@@ -267,11 +243,7 @@ class QtPersonFuzz : public OnStandIn {
 
     // Replays a sequence that the fuzzer found; it must keep every promise.
     void replay(ServerMode mode, std::vector<Action> actions) {
-        FuzzRun::Options options;
-        options.mode = mode;
-        options.replay = std::move(actions);
-        options.replaying = true;
-        const RunResult result = runOnce(options);
+        const RunResult result = runOnce(replayOf(mode, std::move(actions)));
         EXPECT_FALSE(result.failed) << result.failure;
     }
 };

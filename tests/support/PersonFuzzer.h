@@ -441,6 +441,12 @@ class FuzzRun {
                        "(SELECT count(*) FROM BroadcastMessageRecipient r WHERE r.Message = "
                        "m.BroadcastMessageObjectID) AS r FROM BroadcastMessage m";
         Snapshot rows;
+        // The fuzzer's own read serves no window events: an action fired from them (a close that cancels
+        // every statement, say) would end the read, not a command of the program's.
+        struct Quiet {
+            Person* before = letEventsRunWhileWaiting(nullptr);
+            ~Quiet() { letEventsRunWhileWaiting(before); }
+        } quiet;
         Recordset read;
         read.Open(statement, kConnectionString, CursorType::ForwardOnly, LockType::ReadOnly);
         for (; !read.Eof(); read.MoveNext()) {
@@ -807,24 +813,6 @@ class FuzzRun {
     std::string failure_;
 };
 
-// Puts the stand-in's voice files back into its stream-files folder, as the small profile has them.
-inline void putStandInFilesBack(const std::string& folder) {
-    const char* stateFolder = std::getenv("PELLUCID_STANDIN_STATE");
-    if (!stateFolder || folder.empty()) return;
-    const std::filesystem::path state = pathFromUtf8(stateFolder);
-    const std::filesystem::path streams = pathFromUtf8(folder);
-    for (const auto& entry : std::filesystem::directory_iterator(streams))
-        std::filesystem::remove_all(entry.path());
-    std::ifstream list(state / "sample-files.txt");
-    for (std::string name; std::getline(list, name);) {
-        if (!name.empty() && name.back() == '\r') name.pop_back();
-        if (name.empty()) continue;
-        const auto target = streams / pathFromUtf8(name);
-        std::filesystem::remove(target);
-        copyFileReplacing(state / "sample.wav", target);
-    }
-}
-
 // Prepares the stand-in for a run in a mode: the small data set with its voice files, or the large one.
 inline void prepareServer(ServerMode mode, const std::string& streamFilesFolder) {
     resetStandIn();
@@ -902,6 +890,22 @@ inline std::string asTest(const std::string& fixture, const std::string& what, s
     return out.str();
 }
 
+// A front end's window service that tells the run when a modal window's own loop starts and ends.
+template <class RealWindowService>
+class FuzzWindowService : public WindowService {
+  public:
+    void showModal(Form& form) override {
+        if (run) run->modalOpened(form);
+        real_.showModal(form);
+        if (run) run->modalClosed();
+    }
+    void showModeless(Form& form) override { real_.showModeless(form); }
+    FuzzRun* run = nullptr;
+
+  private:
+    RealWindowService real_;
+};
+
 // What one run of the program by the fuzzer came to.
 struct RunResult {
     bool failed = false;
@@ -909,6 +913,38 @@ struct RunResult {
     std::vector<Action> performed;
     bool ended = false;
 };
+
+// Starts the program for a run: the stand-in as the run's mode wants it, the main window loaded, the mode's
+// time limits and the picker's files. False, with the result saying so, when the program did not start.
+inline bool startForRun(const FuzzRun::Options& options, FuzzProgram& p, MainForm& main, RunResult& result) {
+    prepareServer(options.mode, strGetStreamFilesPath(p.program));
+    if (!main.startUp()) {
+        result.failed = true;
+        result.failure = "the program did not start";
+        return false;
+    }
+    applyModeLimits(options.mode);
+    std::filesystem::create_directories(p.folder.path() / "picker");
+    p.person.files = pickerFiles(p.folder.path() / "picker");
+    return true;
+}
+
+// What a finished run came to.
+inline void takeResult(const FuzzRun& run, RunResult& result) {
+    result.failed = run.failed();
+    result.failure = run.failure();
+    result.performed = run.performed();
+    result.ended = run.ended();
+}
+
+// The options of a run that replays `actions` in `mode`.
+inline FuzzRun::Options replayOf(ServerMode mode, std::vector<Action> actions) {
+    FuzzRun::Options options;
+    options.mode = mode;
+    options.replay = std::move(actions);
+    options.replaying = true;
+    return options;
+}
 
 // Runs the program again and again from the environment's start number (PELLUCID_PERSON_FUZZ_START, else the
 // clock) for `seconds`, each run in the next of `modes`, until one fails. That one is shrunk to its shortest

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -21,17 +22,26 @@ namespace pellucid::testing {
 class ServerStall {
   public:
     explicit ServerStall(int guardSeconds = 60) {
-        odbc::Connection session(kConnectionString);
+        // A login of its own: a connection kept for the program's next statement stays kept, and stops with
+        // the server.
+        odbc::Connection session(std::string(kConnectionString) + ";;");
         const std::string port = textOf(session, "SELECT current_setting('port')");
         const std::string data = textOf(session, "SELECT current_setting('data_directory')");
-        marks_ = "/tmp/pellucid-stall-" + port;
+        const std::string backend = textOf(session, "SELECT pg_backend_pid()::text");
+        // Every developer's stand-in of a family has the same port (each on its own socket folder), and their
+        // tests may stall their servers at the same time: the marks belong to this cluster alone.
+        marks_ = "/tmp/pellucid-stall-" + port + "-" + std::to_string(std::hash<std::string>{}(data));
         const std::string script = marks_ + ".sh";
         {
+            // The postmaster stops first, so that it starts no process that the list of its children misses.
+            // This session's own process is left running: it still has to answer the statement that runs the
+            // script, however long the machine takes, and it ends when the session does.
             std::ofstream out(hostPath(script), std::ios::binary | std::ios::trunc);
             out << "d=" << marks_ << "\n"
                 << "mkdir -p $d; chmod 777 $d; rm -f $d/resume $d/stopped\n"
                 << "pm=$(head -1 '" << data << "/postmaster.pid')\n"
-                << "( sleep 0.2; kids=$(pgrep -P $pm); kill -STOP $pm $kids; touch $d/stopped; i=0\n"
+                << "( kill -STOP $pm || exit 1; kids=$(pgrep -P $pm | grep -vx " << backend << ")\n"
+                << "  kill -STOP $kids; touch $d/stopped; i=0\n"
                 << "  while [ ! -e $d/resume ] && [ $i -lt " << guardSeconds * 20 << " ]; do sleep 0.05; "
                 << "i=$((i+1)); done\n"
                 << "  kill -CONT $pm $kids; rm -f $d/stopped $d/resume ) </dev/null >/dev/null 2>&1 &\n";

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/Files.h"
 #include "platform/Database.h"
 #include "platform/odbc/Odbc.h"
 #include "program/Program.h"
@@ -130,5 +133,24 @@ class OnQrm : public OnStandIn {
         OnStandIn::SetUp();
     }
 };
+
+// Puts the stand-in's voice files back into its stream-files folder, as the small profile has them.
+inline void putStandInFilesBack(const std::string& folder) {
+    const char* stateFolder = std::getenv("PELLUCID_STANDIN_STATE");
+    if (!stateFolder || folder.empty()) return;
+    const std::filesystem::path state = pathFromUtf8(stateFolder);
+    const std::filesystem::path streams = pathFromUtf8(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(streams))
+        std::filesystem::remove_all(entry.path());
+    std::ifstream list(state / "sample-files.txt");
+    for (std::string name; std::getline(list, name);) {
+        if (!name.empty() && name.back() == '\r') name.pop_back();
+        if (name.empty()) continue;
+        const auto target = streams / pathFromUtf8(name);
+        // Removed first: a file outside the folder is still there, and mingw's copy does not replace.
+        std::filesystem::remove(target);
+        copyFileReplacing(state / "sample.wav", target);
+    }
+}
 
 }  // namespace pellucid::testing

@@ -24,20 +24,7 @@ namespace {
 
 using namespace testing;
 
-// The Win32 window service, telling the run when a modal window's own loop starts and ends.
-class FuzzWindows : public WindowService {
-  public:
-    void showModal(Form& form) override {
-        if (run) run->modalOpened(form);
-        real_.showModal(form);
-        if (run) run->modalClosed();
-    }
-    void showModeless(Form& form) override { real_.showModeless(form); }
-    FuzzRun* run = nullptr;
-
-  private:
-    Win32WindowService real_;
-};
+using FuzzWindows = FuzzWindowService<Win32WindowService>;
 
 // The thread's visible form windows that take input, the main window first.
 std::vector<Win32FormWindow*> usableWindows() {
@@ -304,16 +291,8 @@ class Win32PersonFuzz : public OnStandIn {
         ui.run([&] {
             FuzzWindows windows;
             FuzzProgram p(windows);
-            prepareServer(options.mode, strGetStreamFilesPath(p.program));
             MainForm main(p.program);
-            if (!main.startUp()) {
-                result.failed = true;
-                result.failure = "the program did not start";
-                return;
-            }
-            applyModeLimits(options.mode);
-            std::filesystem::create_directories(p.folder.path() / "picker");
-            p.person.files = pickerFiles(p.folder.path() / "picker");
+            if (!startForRun(options, p, main, result)) return;
             Win32FrontEnd frontEnd;
             {
                 Win32FormWindow window(main);
@@ -331,9 +310,7 @@ class Win32PersonFuzz : public OnStandIn {
                 KillTimer(nullptr, timer);
                 fuzzDriving = nullptr;
                 windows.run = nullptr;
-                result.failed = run.failed();
-                result.failure = run.failure();
-                result.performed = run.performed();
+                takeResult(run, result);
             }
             runPendingMessages();
         });
@@ -342,11 +319,7 @@ class Win32PersonFuzz : public OnStandIn {
     }
 
     void replay(ServerMode mode, std::vector<Action> actions) {
-        FuzzRun::Options options;
-        options.mode = mode;
-        options.replay = std::move(actions);
-        options.replaying = true;
-        const RunResult result = runOnce(options);
+        const RunResult result = runOnce(replayOf(mode, std::move(actions)));
         EXPECT_FALSE(result.failed) << result.failure;
     }
 

@@ -214,13 +214,15 @@ void runAside(std::function<void()> work, const std::function<void()>& meanwhile
             std::unique_lock<std::mutex> lock(errand->mutex);
             errand->finished.wait_for(lock, interval, [&] { return errand->done; });
         }
-        if (errand->cancelled) {
-            errand->givenUp = true;
-            cancelledFailure();
-        }
+        // Work that has ended keeps its outcome, even when a cancel came after it: a change that the server
+        // made is reported as made (a deletion then goes on to its voice file).
         {
             std::lock_guard<std::mutex> lock(errand->mutex);
             if (errand->done) break;
+        }
+        if (errand->cancelled) {
+            errand->givenUp = true;
+            cancelledFailure();
         }
         if (overItsLimit(*errand)) {
             errand->givenUp = true;
