@@ -152,10 +152,25 @@ GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent), grid_(grid
     applyColumns();
 }
 
-void GridView::mousePressEvent(QMouseEvent* event) {
+void GridView::personInput(const std::function<void()>& input) {
     personMoving_ = true;
-    QTableView::mousePressEvent(event);
+    input();
     personMoving_ = false;
+    // Qt may still change the selection after it moved the current index (a key's or a drag's selection
+    // follows the move): the screen shows the grid's row once the input is done.
+    showCurrentRow();
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) {
+    personInput([&] { QTableView::mousePressEvent(event); });
+}
+
+void GridView::mouseMoveEvent(QMouseEvent* event) {
+    personInput([&] { QTableView::mouseMoveEvent(event); });
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* event) {
+    personInput([&] { QTableView::mouseReleaseEvent(event); });
 }
 
 void GridView::keyPressEvent(QKeyEvent* event) {
@@ -163,9 +178,7 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    personMoving_ = true;
-    QTableView::keyPressEvent(event);
-    personMoving_ = false;
+    personInput([&] { QTableView::keyPressEvent(event); });
 }
 
 bool GridView::viewportEvent(QEvent* event) {
@@ -203,11 +216,21 @@ void GridView::applyColumns() {
     }
 }
 
+int GridView::firstShownColumn() const {
+    for (int c = 0; c < model_.columnCount(); ++c)
+        if (!isColumnHidden(c)) return c;
+    return 0;
+}
+
 void GridView::showCurrentRow() {
     syncing_ = true;
     const long row = grid_.CurrentRow();
     if (row > 0 && row < grid_.RowCount()) {
-        const QModelIndex index = model_.index(static_cast<int>(row - 1), 0);
+        // The current cell stays in a shown column: Qt reckons its moves (a page, say) from where that cell
+        // is drawn, and a cell of a hidden column is drawn nowhere.
+        int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        if (isColumnHidden(column)) column = firstShownColumn();
+        const QModelIndex index = model_.index(static_cast<int>(row - 1), column);
         selectionModel()->setCurrentIndex(index,
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {

@@ -57,6 +57,8 @@ class GridView : public QTableView {
     // Only the person's own clicks and keys move the current row; focus, activation and a closing message
     // box never choose a row.
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // While the grid holds painting the view shows an old picture of a list being rebuilt: the person's
     // clicks, keys and wheel on it go nowhere.
@@ -65,6 +67,9 @@ class GridView : public QTableView {
   private:
     void applyColumns();
     void showCurrentRow();
+    int firstShownColumn() const;
+    // Runs the person's click or key on the table; the current row it chooses goes to the grid.
+    void personInput(const std::function<void()>& input);
 
     Grid& grid_;
     GridModel model_;

@@ -61,6 +61,49 @@ TEST(GridView, SelectionMovesTheCurrentRowBothWays) {
     EXPECT_EQ(view.selectionModel()->currentIndex().row(), 1);
 }
 
+// The rows highlighted on the screen: none, or only the grid's current row.
+std::vector<int> highlightedRows(const GridView& view) {
+    std::vector<int> rows;
+    for (const QModelIndex& index : view.selectionModel()->selectedRows()) rows.push_back(index.row() + 1);
+    return rows;
+}
+
+TEST(GridView, KeysMoveTheCurrentRowAndItsHighlightTogether) {
+    // As in the subscriber search: the first column is hidden, and a row is clicked in a shown one.
+    std::vector<GridColumn> c{{"Id", "Id"}, {"Alias", "Alias"}, {"Name", "Name"}};
+    c[0].hidden = true;
+    Grid grid(c);
+    for (int i = 0; i < 40; ++i) grid.AddRow("");
+    GridView view(grid);
+    view.resize(300, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    // Home and End go along the row in a table, Right and Left from cell to cell: the row stays.
+    const struct {
+        Qt::Key key;
+        bool moves;
+    } keys[] = {{Qt::Key_PageDown, true}, {Qt::Key_PageDown, true}, {Qt::Key_PageUp, true},
+                {Qt::Key_Down, true},     {Qt::Key_Up, true},       {Qt::Key_End, false},
+                {Qt::Key_Home, false},    {Qt::Key_Right, false},   {Qt::Key_Left, false}};
+    for (const int column : {1, 2}) {
+        grid.SetCurrentRow(0);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                          view.visualRect(view.model()->index(1, column)).center());
+        ASSERT_EQ(grid.CurrentRow(), 2);
+        for (const auto& k : keys) {
+            SCOPED_TRACE("column " + std::to_string(column) + ", key " +
+                         QKeySequence(k.key).toString().toStdString());
+            const long before = grid.CurrentRow();
+            QTest::keyClick(&view, k.key);
+            const long row = grid.CurrentRow();
+            EXPECT_TRUE(row > 0 && row < grid.RowCount());
+            if (k.moves) EXPECT_NE(row, before);
+            EXPECT_EQ(view.currentIndex().row() + 1, row);
+            EXPECT_EQ(highlightedRows(view), std::vector<int>{static_cast<int>(row)});
+        }
+    }
+}
+
 TEST(GridView, RowActivationIsReported) {
     Grid grid(columns());
     GridView view(grid);

@@ -9,6 +9,7 @@
 
 #include "mainwindow/MainForm.h"
 #include "qt/FormWindow.h"
+#include "qt/GridView.h"
 #include "qt/QtPerson.h"
 #include "support/QtWindows.h"
 #include "support/StandIn.h"
@@ -35,6 +36,7 @@ const Key kEnter{Qt::Key_Return};
 const Key kEscape{Qt::Key_Escape};
 const Key kSpace{Qt::Key_Space};
 const Key kDown{Qt::Key_Down};
+const Key kPageDown{Qt::Key_PageDown};
 const Key kRight{Qt::Key_Right};
 // F10 opens the first menu with its first item chosen; Right goes on to the next menu, as in Qt's menus.
 const Key kF10{Qt::Key_F10};
@@ -260,8 +262,25 @@ TEST_F(KeyboardWindows, SubscriberSearch) {
                  {"Tab: the text, then Search", {kTab, kTab}, "cmdSearch"},
                  {"Space searches", {kSpace}, "cmdSearch", [&] { return form.myGrid.RowCount() > 1; }},
                  {"Tab: OK, Cancel, the list", {kTab, kTab, kTab}, "myGrid"},
-                 {"an arrow picks a row, Enter chooses it", {kDown, kEnter}, ""},
              });
+        // A row clicked, then a page down: the screen highlights the row the list moved to, and only that.
+        auto* list = qobject_cast<GridView*>(shown.widgetOf(form.myGrid));
+        ASSERT_TRUE(list && list->model()->rowCount() > 2);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(1, 2)).center());
+        ASSERT_EQ(form.myGrid.CurrentRow(), 2);
+        walk("frmSubscriberSearch", {
+                                        {"Page Down moves the row and its highlight",
+                                         {kPageDown},
+                                         "myGrid",
+                                         [&] {
+                                             const QModelIndexList rows =
+                                                 list->selectionModel()->selectedRows();
+                                             return form.myGrid.CurrentRow() > 2 && rows.size() == 1 &&
+                                                    rows[0].row() + 1 == form.myGrid.CurrentRow();
+                                         }},
+                                        {"an arrow picks a row, Enter chooses it", {kDown, kEnter}, ""},
+                                    });
     });
     walk("frmMain", {{"Alt+A", {alt(Qt::Key_A)}, "cmdAddNew", [=] { return *walked; }}});
 }

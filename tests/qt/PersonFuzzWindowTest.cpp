@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEventLoop>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -152,8 +155,17 @@ class QtFrontEnd : public FuzzFrontEnd {
         if (shown != expected)
             return "the screen's current row is " + std::to_string(shown + 1) + ", the grid's " +
                    std::to_string(row);
-        // The highlighted rows are not compared: after a click and Page Down in the subscriber search the
-        // screen can highlight another row than the current one (a finding not yet mended).
+        std::vector<int> highlighted;
+        for (const QModelIndex& index : view->selectionModel()->selectedRows())
+            highlighted.push_back(index.row());
+        const std::vector<int> expectedHighlight =
+            expected >= 0 ? std::vector<int>{expected} : std::vector<int>{};
+        if (highlighted != expectedHighlight) {
+            std::string rows;
+            for (const int r : highlighted) rows += (rows.empty() ? "" : ", ") + std::to_string(r + 1);
+            return "the screen highlights row(s) {" + rows + "}, the grid's current row is " +
+                   std::to_string(row);
+        }
         return "";
     }
 

@@ -199,6 +199,21 @@ TEST_F(Win32Grid, OnlyTheCurrentRowIsHighlighted) {
         EXPECT_EQ(form->grid.CurrentRow(), step.currentRow) << step.what;
         EXPECT_EQ(highlighted(), step.items) << step.what;
     }
+
+    // A click on a row, then Page Down: the list view's page moves the grid's row, and the highlight with it.
+    ui.run([&] {
+        form->grid.SetRowCount(1);
+        for (int i = 0; i < 50; ++i) form->grid.AddRow("row" + std::to_string(i));
+    });
+    PostMessageW(list, WM_LBUTTONUP, 0, onThird);
+    SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, onThird);
+    ui.settle();
+    ASSERT_EQ(form->grid.CurrentRow(), 3);
+    SendMessageW(list, WM_KEYDOWN, VK_NEXT, 0);
+    ui.settle();
+    const long paged = form->grid.CurrentRow();
+    EXPECT_GT(paged, 3);
+    EXPECT_EQ(highlighted(), std::vector<int>{static_cast<int>(paged - 1)});
 }
 
 TEST_F(Win32Grid, AColumnThePersonSizedTakesTheGridsWidthAtTheNextChange) {
