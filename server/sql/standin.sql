@@ -35,17 +35,17 @@ $$;
 
 -- The server's LIKE knows no escape character unless a statement names one, so a backslash in a
 -- pattern is an ordinary character there; PostgreSQL's LIKE takes it as its escape (and a pattern
--- that ends in one is an error). These operators, first on every session's search path, compare the
--- server's way on the case-insensitive text columns; an index cannot serve them, nor could it serve
--- the search's patterns, which start with a wildcard.
+-- that ends in one is an error). LIKE on the case-insensitive text columns compares the server's
+-- way: these operators take the place of the extension's own. No index serves them, nor could one
+-- serve the search's patterns, which start with a wildcard.
 CREATE EXTENSION IF NOT EXISTS citext;
-CREATE SCHEMA server_like;
-CREATE FUNCTION server_like.matches(citext, text) RETURNS boolean
+ALTER EXTENSION citext DROP OPERATOR ~~ (citext, citext);
+ALTER EXTENSION citext DROP OPERATOR ~~ (citext, text);
+DROP OPERATOR ~~ (citext, citext);
+DROP OPERATOR ~~ (citext, text);
+CREATE FUNCTION standin_like(citext, text) RETURNS boolean
 LANGUAGE sql IMMUTABLE AS $$ SELECT $1::text ILIKE replace($2, '\', '\\') $$;
-CREATE FUNCTION server_like.matches(citext, citext) RETURNS boolean
+CREATE FUNCTION standin_like(citext, citext) RETURNS boolean
 LANGUAGE sql IMMUTABLE AS $$ SELECT $1::text ILIKE replace($2::text, '\', '\\') $$;
-CREATE OPERATOR server_like.~~ (LEFTARG = citext, RIGHTARG = text, FUNCTION = server_like.matches);
-CREATE OPERATOR server_like.~~ (LEFTARG = citext, RIGHTARG = citext, FUNCTION = server_like.matches);
-DO $$ BEGIN
-    EXECUTE format('ALTER DATABASE %I SET search_path = server_like, public', current_database());
-END $$;
+CREATE OPERATOR ~~ (LEFTARG = citext, RIGHTARG = text, FUNCTION = standin_like);
+CREATE OPERATOR ~~ (LEFTARG = citext, RIGHTARG = citext, FUNCTION = standin_like);
