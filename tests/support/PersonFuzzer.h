@@ -383,6 +383,11 @@ class FuzzRun {
         if (inPass_ > 0) return;  // a command runs below: it acts from its event passes
         // An action is still going on in a loop that is not a window's (a pop-up menu's, say).
         if (acting_ > static_cast<int>(modals_.size())) return;
+        if (endDue_) {
+            if (!ended()) return fail("the program did not end once the command that held its end was over");
+            done_ = true;
+            return;
+        }
         checkAtRest();
         if (done_) return;
         if (std::chrono::steady_clock::now() - started_ > kRunLimit) return fail("the run took too long");
@@ -723,9 +728,16 @@ class FuzzRun {
         ++acting_;
         const bool took = frontEnd_.perform(a);
         --acting_;
-        if (ending && took && reachable && p_.life.ended == endedBefore)
-            return fail("the program did not end on " +
-                        (a.act == Act::CloseBox ? std::string("the close box") : a.target));
+        if (ending && took && reachable && p_.life.ended == endedBefore) {
+            // A command that removes an older-family message row and then its voice file finishes that pair
+            // before the program ends: the end is due once the command is over.
+            if (a.pass > 0) {
+                endDue_ = true;
+            } else {
+                return fail("the program did not end on " +
+                            (a.act == Act::CloseBox ? std::string("the close box") : a.target));
+            }
+        }
         if (ended()) done_ = true;
     }
 
@@ -792,6 +804,7 @@ class FuzzRun {
     std::set<std::string> deletable_;
     bool serverChecked_ = false;  // by the last check
     bool insertPressed_ = false;
+    bool endDue_ = false;  // an Exit or close came while a command held the program's end
     bool deletedSaid_ = false;
     bool addedSaid_ = false;
     std::size_t checkedMessages_ = 0;
