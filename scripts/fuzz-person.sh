@@ -6,8 +6,6 @@
 # SECONDS: per family and front end (default 600); START: the first start number (default: from the clock).
 # Needs the builds that scripts/test.sh makes (build/, build-win/). A finding prints its start number and the
 # shortest sequence that still fails, as a test to paste into the suite; the script then exits non-zero.
-# PELLUCID_PERSON_FUZZ_STOP_SERVER=1 adds runs whose server processes are stopped and resumed now and then
-# (it freezes the window on a program that waits on the server on the window's thread).
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
 seconds=${1:-600}

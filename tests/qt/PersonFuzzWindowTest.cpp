@@ -251,13 +251,8 @@ class QtPersonFuzz : public OnStandIn {
 TEST_F(QtPersonFuzz, RandomActionsKeepThePromises) {
     const long long seconds = environmentNumber("PELLUCID_PERSON_FUZZ_SECONDS", 0);
     if (seconds <= 0) GTEST_SKIP() << "a run of its own (PELLUCID_PERSON_FUZZ_SECONDS)";
-    const bool stopServer = environmentNumber("PELLUCID_PERSON_FUZZ_STOP_SERVER", 0) != 0;
-    // Stalls are where closing and cancelling meet: two runs in five have them.
-    std::vector<ServerMode> modes = {ServerMode::Small, ServerMode::TableLock, ServerMode::Small,
-                                     ServerMode::Large, ServerMode::TableLock};
-    if (stopServer) modes.push_back(ServerMode::Stopped);
     const std::string finding =
-        fuzzCampaign("QtPersonFuzz", "Qt", seconds, modes,
+        fuzzCampaign("QtPersonFuzz", "Qt", seconds, campaignModes(),
                      [&](const FuzzRun::Options& options) { return runOnce(options); });
     EXPECT_TRUE(finding.empty()) << finding;
 }

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -33,6 +34,7 @@
 #include "mainwindow/MainForm.h"
 #include "platform/Database.h"
 #include "program/ServerPaths.h"
+#include "support/ServerStall.h"
 #include "support/StandIn.h"
 #include "support/TestProgram.h"
 
@@ -198,10 +200,14 @@ class ServerStaller {
     ServerStaller(const ServerStaller&) = delete;
     ServerStaller& operator=(const ServerStaller&) = delete;
 
-    bool stalling() const { return held_; }
+    // Holds off the next stall while the checks read the server; not owned: a stall holds the server now.
+    std::unique_lock<std::mutex> quiet() { return std::unique_lock<std::mutex>(quiet_, std::try_to_lock); }
 
     // Stalls the server now, as the person starts a command (unless it is stalled already); returns once
     // the stall holds.
+    // The stalls held in this process so far.
+    static inline std::atomic<long> held{0};
+
     void stallNow(int table) {
         if (!thread_.joinable() || held_) return;
         requestedTable_ = table;
@@ -223,6 +229,7 @@ class ServerStaller {
             sleepFor(std::uniform_int_distribution<int>(1000, 4000)(random_), true);
             if (stop_) break;
             const int lengthMs = std::uniform_int_distribution<int>(2000, 3500)(random_);
+            const std::lock_guard<std::mutex> holding(quiet_);
             if (mode_ == ServerMode::TableLock) {
                 std::optional<TableLock> lock;
                 try {
@@ -234,36 +241,33 @@ class ServerStaller {
                     continue;  // the table was busy: next time
                 }
                 held_ = true;
+                ++held;
                 requested_ = false;
                 sleepFor(lengthMs);
                 held_ = false;
             } else {
-#ifndef _WIN32
-                held_ = true;
-                signalServer("STOP");
+                // The program's own abandoned work ends in its own time: a run goes on meanwhile.
+                std::optional<ServerStall> stall;
+                try {
+                    stall.emplace(30, false);
+                } catch (...) {
+                    requested_ = false;
+                    continue;
+                }
+                held_ = stall->stopped();
+                held += held_ ? 1 : 0;
                 requested_ = false;
-                sleepFor(lengthMs);
-                signalServer("CONT");
+                if (held_) sleepFor(lengthMs);
+                stall.reset();
                 held_ = false;
-#endif
             }
         }
     }
-#ifndef _WIN32
-    // The stand-in's postmaster and every process it started, by their ids.
-    static void signalServer(const char* signal) {
-        const char* host = std::getenv("PGHOST");
-        if (!host) return;
-        const std::string line = std::string("pid=$(head -1 '") + host +
-                                 "/../data/postmaster.pid' 2>/dev/null) && [ -n \"$pid\" ] && kill -" +
-                                 signal + " $pid $(pgrep -P $pid) 2>/dev/null";
-        if (std::system(line.c_str()) != 0) return;
-    }
-#endif
 
     ServerMode mode_;
     std::mt19937_64 random_;
     std::thread thread_;
+    std::mutex quiet_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> held_{false};
     std::atomic<bool> requested_{false};
@@ -503,7 +507,11 @@ class FuzzRun {
             }
         }
         serverChecked_ = false;
-        if (staller_ && staller_->stalling()) return;  // the server is read when it answers
+        std::unique_lock<std::mutex> quiet;
+        if (staller_) {
+            quiet = staller_->quiet();
+            if (!quiet.owns_lock()) return;  // the server is read when it answers
+        }
         checkServer();
     }
 
@@ -959,6 +967,13 @@ inline FuzzRun::Options replayOf(ServerMode mode, std::vector<Action> actions) {
     return options;
 }
 
+// The modes that a campaign's runs take in turn. Stalls are where closing and cancelling meet: half the runs
+// have them.
+inline std::vector<ServerMode> campaignModes() {
+    return {ServerMode::Small, ServerMode::TableLock, ServerMode::Small,
+            ServerMode::Large, ServerMode::Stopped,   ServerMode::TableLock};
+}
+
 // Runs the program again and again from the environment's start number (PELLUCID_PERSON_FUZZ_START, else the
 // clock) for `seconds`, each run in the next of `modes`, until one fails. That one is shrunk to its shortest
 // failing sequence and returned as a report with a test to paste into the suite; empty: no finding.
@@ -1009,7 +1024,8 @@ inline std::string fuzzCampaign(const std::string& fixture, const char* frontEnd
                          shortest);
         return report.str();
     }
-    std::printf("person fuzzer: %ld runs, %ld actions, no finding\n", runs, actions);
+    std::printf("person fuzzer: %ld runs, %ld actions, %ld stalls, no finding\n", runs, actions,
+                ServerStaller::held.load());
     return {};
 }
 

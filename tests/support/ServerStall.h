@@ -17,11 +17,11 @@ namespace pellucid::testing {
 // that a login, a statement or the next block of rows waits with no answer at all (a time limit that the
 // server keeps cannot fire), until SIGCONT. The server stops itself on request (a program that it runs), so
 // that a test under Wine stops it the same way; it goes on when resume() leaves a file that the stopping
-// program waits for, when the object goes, or after `guardSeconds` whatever happens. Work that the program
-// gave up on while it was stopped has ended when the object has gone.
+// program waits for, when the object goes, or after `guardSeconds` whatever happens. Unless `waitAfter` is
+// false, work that the program gave up on while it was stopped has ended when the object has gone.
 class ServerStall {
   public:
-    explicit ServerStall(int guardSeconds = 60) {
+    explicit ServerStall(int guardSeconds = 60, bool waitAfter = true) : waitAfter_(waitAfter) {
         // A login of its own: a connection kept for the program's next statement stays kept, and stops with
         // the server.
         odbc::Connection session(std::string(kConnectionString) + ";;");
@@ -56,7 +56,7 @@ class ServerStall {
     }
     ~ServerStall() {
         resume();
-        odbc::errandsEnded(std::chrono::seconds(60));
+        if (waitAfter_) odbc::errandsEnded(std::chrono::seconds(60));
     }
     ServerStall(const ServerStall&) = delete;
     ServerStall& operator=(const ServerStall&) = delete;
@@ -89,6 +89,7 @@ class ServerStall {
         return reinterpret_cast<const char*>(text);
     }
 
+    bool waitAfter_;
     std::string marks_;
     bool stopped_ = false;
 };

@@ -329,12 +329,8 @@ class Win32PersonFuzz : public OnStandIn {
 TEST_F(Win32PersonFuzz, RandomActionsKeepThePromises) {
     const long long seconds = environmentNumber("PELLUCID_PERSON_FUZZ_SECONDS", 0);
     if (seconds <= 0) GTEST_SKIP() << "a run of its own (PELLUCID_PERSON_FUZZ_SECONDS)";
-    // Stalls are where closing and cancelling meet: two runs in five have them. (Stopping the server's
-    // processes is for the Linux runs.)
-    const std::vector<ServerMode> modes = {ServerMode::Small, ServerMode::TableLock, ServerMode::Small,
-                                           ServerMode::Large, ServerMode::TableLock};
     const std::string finding =
-        fuzzCampaign("Win32PersonFuzz", "Win32", seconds, modes,
+        fuzzCampaign("Win32PersonFuzz", "Win32", seconds, campaignModes(),
                      [&](const FuzzRun::Options& options) { return runOnce(options); });
     EXPECT_TRUE(finding.empty()) << finding;
 }
