@@ -175,6 +175,11 @@ void SendNewForm::cmdInsert_Click() {
     if (!chkNoStartDate.ticked) message.start = start.date;
     if (!chkNoEndDate.ticked) message.end = end.date;
     const std::string owner = txtSubscriberDisplayName.text;
+    storing_ = true;
+    struct Stored {
+        bool& storing;
+        ~Stored() { storing = false; }
+    } stored{storing_};
     handler.step([&] { who.setWaitPointer(true); });
     const std::string indent(8, ' ');
     WriteLog(p, "", false);
@@ -202,6 +207,10 @@ void SendNewForm::cmdInsert_Click() {
     });
     handler.step([&] { who.setWaitPointer(false); });
     MyFinalExit();
+}
+
+void SendNewForm::Form_CloseBox() {
+    if (!storing_) Unload();
 }
 
 void SendNewForm::MyFinalExit() {

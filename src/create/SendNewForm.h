@@ -50,9 +50,13 @@ class SendNewForm : public Form {
 
   protected:
     void Form_Load() override;
+    // While Insert stores the message the window stays: closed then, the person would never learn whether
+    // the message was stored.
+    void Form_CloseBox() override;
 
   private:
     Program& program_;
+    bool storing_ = false;
     std::function<void()> showHelp_;
     std::function<void()> showAbout_;
 };

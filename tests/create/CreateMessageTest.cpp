@@ -247,19 +247,27 @@ TEST_F(Create4x, AStoredNameOfMoreThan40CharactersIsRefused) {
     EXPECT_EQ(messageCount(), messages + 1);
 }
 
-TEST_F(Create4x, ASecondInsertWhileTheFirstRunsIsIgnored) {
+// The dialog's close box while Insert stores the message is ignored too: the window stays until the person
+// has been told the outcome.
+TEST_F(Create4x, ASecondInsertOrTheCloseBoxWhileTheFirstRunsIsIgnored) {
     int inserts = 0;
     bool waiting = false;
+    bool shownAfterClose = false;
     inDialog([&](SendNewForm& dialog) {
         fillIn(dialog, {wav});
         t.person.duringEvents = [&] {
             waiting = waiting || t.person.waitPointer;
-            if (inserts++ == 0) dialog.cmdInsert.click();
+            if (inserts++ != 0) return;
+            dialog.cmdInsert.click();
+            dialog.closeBox();
+            shownAfterClose = dialog.isShown();
         };
         dialog.cmdInsert.click();
         t.person.duringEvents = nullptr;
+        EXPECT_FALSE(dialog.isShown()) << "the dialog stayed once the message was stored";
     });
     EXPECT_TRUE(waiting);
+    EXPECT_TRUE(shownAfterClose) << "the close box closed the dialog while its message was being stored";
     EXPECT_FALSE(t.person.waitPointer);
     EXPECT_EQ(t.person.messages, std::vector<std::string>{"Message added"});
     EXPECT_EQ(filesIn(streams).size(), 1u);

@@ -8,7 +8,7 @@
 // Refresh or Insert, and the main window's close box. The second command is ignored, not queued; closing
 // the window lets the first command finish. Elsewhere:
 // StartUp.ImpatientClicksDuringARefreshAreIgnoredButExitStillEnds (Refresh and Exit during a refill),
-// Create4x.ASecondInsertWhileTheFirstRunsIsIgnored; the windows of each front end in
+// Create4x.ASecondInsertOrTheCloseBoxWhileTheFirstRunsIsIgnored; the windows of each front end in
 // tests/qt/FaultsWindowTest.cpp and tests/win32/Win32FaultsTest.cpp.
 
 namespace pellucid {

@@ -33,6 +33,7 @@
 #include "forms/Form.h"
 #include "mainwindow/MainForm.h"
 #include "platform/Database.h"
+#include "platform/odbc/Running.h"
 #include "program/ServerPaths.h"
 #include "support/ServerStall.h"
 #include "support/StandIn.h"
@@ -532,9 +533,9 @@ class FuzzRun {
         for (const std::string& id : removed)
             if (!deletable_.count(id))
                 return fail("message " + id + " left the server without a Yes to its deletion");
-        if (added.size() > (insertPressed_ ? 1u : 0u))
+        if (added.size() > insertsOpen_)
             return fail(std::to_string(added.size()) + " new message(s) on the server" +
-                        (insertPressed_ ? "" : " without Insert"));
+                        (insertsOpen_ ? "" : " without Insert"));
         if (deletedSaid_ && removed.empty())
             return fail("\"Message deleted\" was shown, yet the server still holds the message");
         if (addedSaid_ && added.empty())
@@ -553,8 +554,15 @@ class FuzzRun {
             if (old == before_.end()) filed_.insert(id);
         }
         before_ = std::move(now);
-        deletable_.clear();
-        insertPressed_ = deletedSaid_ = addedSaid_ = false;
+        // A command that a stalled server kept waiting past its time limit was given up on and reported as
+        // failed, yet the server may still carry it out once it goes on, later in the run: a deletion that was
+        // said Yes to, or an Insert, stays allowed until the run ends.
+        insertsOpen_ -= added.size();
+        if (!stalled()) {
+            deletable_.clear();
+            insertsOpen_ = 0;
+        }
+        deletedSaid_ = addedSaid_ = false;
     }
 
     // The next action: the replay's, or one drawn from what the windows offer now.
@@ -722,7 +730,7 @@ class FuzzRun {
     void act(const Action& a) {
         performed_.push_back(a);
         if (trace()) std::fprintf(stderr, "  %s\n", codeOf(a).c_str());
-        if (a.form == "frmSendNew" && (a.target == "cmdInsert" || a.act == Act::Key)) insertPressed_ = true;
+        if (a.form == "frmSendNew" && (a.target == "cmdInsert" || a.act == Act::Key)) ++insertsOpen_;
         const int endedBefore = p_.life.ended;
         const bool ending =
             a.form == "frmMain" && (a.target == "cmdExit" || a.target == "mnuExit" || a.act == Act::CloseBox);
@@ -811,7 +819,7 @@ class FuzzRun {
     std::set<std::string> filed_;
     std::set<std::string> deletable_;
     bool serverChecked_ = false;  // by the last check
-    bool insertPressed_ = false;
+    std::size_t insertsOpen_ = 0;  // Inserts pressed whose message has not come yet
     bool endDue_ = false;  // an Exit or close came while a command held the program's end
     bool deletedSaid_ = false;
     bool addedSaid_ = false;
@@ -938,6 +946,13 @@ struct RunResult {
 // Starts the program for a run: the stand-in as the run's mode wants it, the main window loaded, the mode's
 // time limits and the picker's files. False, with the result saying so, when the program did not start.
 inline bool startForRun(const FuzzRun::Options& options, FuzzProgram& p, MainForm& main, RunResult& result) {
+    // Work that an earlier run's program gave up on (a deletion sent to a stopped server, which runs it once it
+    // goes on) ends before this run's server is set up, or this run would see its changes.
+    if (!odbc::errandsEnded(std::chrono::seconds(60))) {
+        result.failed = true;
+        result.failure = "work that an earlier run gave up on still waits on the server after 60 s";
+        return false;
+    }
     prepareServer(options.mode, strGetStreamFilesPath(p.program));
     if (!main.startUp()) {
         result.failed = true;
