@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QUrl>
 
@@ -16,9 +17,19 @@ namespace {
 QString title() { return QStringLiteral("Pellucid"); }
 QString fromPath(const std::filesystem::path& path) { return QString::fromStdString(utf8Of(path)); }
 
+// A window shown without blocking is made anew when it opens again after a close, while a modal window that
+// it owned may still be open: such a window owns none, or the modal one would go with it.
+const char* const kMadeAnew = "pellucidMadeAnew";
+
+// The window that owns a modal one opened now: the active window, unless that one may go first.
+QWidget* lastingOwner() {
+    QWidget* active = QApplication::activeWindow();
+    return active && active->property(kMadeAnew).toBool() ? nullptr : active;
+}
+
 // The window that opened a modal one is active again when that one has closed, whatever the window manager
-// does (or where there is none): it puts its focus back where its form says.
-void returnToOpener(QWidget* opener) {
+// does (or where there is none): it puts its focus back where its form says. It may have gone meanwhile.
+void returnToOpener(const QPointer<QWidget>& opener) {
     if (opener && opener->isVisible()) opener->activateWindow();
 }
 
@@ -26,7 +37,7 @@ void returnToOpener(QWidget* opener) {
 class Box : public QMessageBox {
   public:
     Box(const QString& text, StandardButtons buttons, bool escapeAnswers)
-        : QMessageBox(QMessageBox::NoIcon, title(), text, buttons, QApplication::activeWindow()),
+        : QMessageBox(QMessageBox::NoIcon, title(), text, buttons, lastingOwner()),
           escapeAnswers_(escapeAnswers) {}
 
   protected:
@@ -47,10 +58,11 @@ QMessageBox::StandardButton ask(const std::string& text, QMessageBox::StandardBu
     Qt::WindowFlags flags =
         Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (closeBox) flags |= Qt::WindowCloseButtonHint;
+    const QPointer<QWidget> opener = QApplication::activeWindow();
     Box box(QString::fromStdString(text), buttons, closeBox);
     box.setWindowFlags(flags);  // the box's constructor adds a close box of its own
     const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
-    returnToOpener(box.parentWidget());
+    returnToOpener(opener);
     return answer;
 }
 
@@ -110,9 +122,9 @@ QtWindowService::~QtWindowService() = default;
 
 void QtWindowService::showModal(Form& form) {
     showForm(form, Showing::Modal, [&form] {
-        QWidget* opener = QApplication::activeWindow();
+        const QPointer<QWidget> opener = QApplication::activeWindow();
         {
-            FormWindow window(form, opener);
+            FormWindow window(form, lastingOwner());
             window.setWindowModality(Qt::ApplicationModal);
             window.showAndWait();
         }
@@ -139,6 +151,7 @@ void QtWindowService::showModeless(Form& form) {
         // Without a parent: the window outlives whichever window was active when it opened.
         window.reset();
         window = std::make_unique<FormWindow>(form);
+        window->setProperty(kMadeAnew, true);
         window->setWindowModality(modality);
         window->show();
     });

@@ -8,8 +8,8 @@ Win32WindowService::Win32WindowService() = default;
 Win32WindowService::~Win32WindowService() = default;
 
 void Win32WindowService::showModal(Form& form) {
-    showForm(form, Showing::Modal, [&form] {
-        Win32FormWindow window(form, GetActiveWindow());
+    showForm(form, Showing::Modal, [this, &form] {
+        Win32FormWindow window(form, lastingOwner());
         window.showModal();
     });
 }
@@ -28,6 +28,13 @@ void Win32WindowService::showModeless(Form& form) {
         window = std::make_unique<Win32FormWindow>(form);
         window->show();
     });
+}
+
+HWND Win32WindowService::lastingOwner() const {
+    const HWND active = GetActiveWindow();
+    for (const auto& [form, window] : modeless_)
+        if (window && window->handle() == active) return nullptr;
+    return active;
 }
 
 Win32FormWindow* Win32WindowService::modelessWindow(Form& form) const {

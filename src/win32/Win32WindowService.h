@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 
+#include <windows.h>
+
 #include "forms/Form.h"
 
 namespace pellucid {
@@ -23,6 +25,10 @@ class Win32WindowService final : public WindowService {
     Win32FormWindow* modelessWindow(Form& form) const;
 
   private:
+    // The window that owns a modal one opened now: the active window, unless it is one shown without
+    // blocking, which is made anew when it opens again after a close and would take the modal one along.
+    HWND lastingOwner() const;
+
     std::map<Form*, std::unique_ptr<Win32FormWindow>> modeless_;
 };
 

@@ -222,5 +222,28 @@ TEST_F(ReviewAboutHelpWindows, HelpFromTheNewMessageDialogCanBeUsedAndClosed) {
     EXPECT_EQ(help->windowModality(), Qt::NonModal);
 }
 
+// A dialog opened while the help window was the active one (the person clicked it while a command ran) must
+// outlive the help window: closed and opened afresh from the dialog, the help window is a new window.
+TEST_F(ReviewAboutHelpWindows, ADialogOpenedOverTheHelpWindowOutlivesIt) {
+    putHelpPageBesideTheProgram();
+    menuItem(mainWindow, "mnuHelp")->trigger();
+    FormWindow* first = shownWindowOf("frmHelp");
+    ASSERT_NE(first, nullptr);
+    first->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), first);
+    bool reopened = false;
+    whenShown("frmSendNew", [&](FormWindow& dialog) {
+        FormWindow* help = shownWindowOf("frmHelp");
+        ASSERT_NE(help, nullptr);
+        help->close();
+        menuItem(dialog, "mnuHelp")->trigger();  // a new help window
+        reopened = shownWindowOf("frmHelp") != nullptr;
+        QTest::mouseClick(child<QPushButton>(dialog, "cmdExit"), Qt::LeftButton);
+    });
+    main.cmdAddNew.click();  // as its access key does, with the help window still the active one
+    EXPECT_TRUE(reopened);
+}
+
 }  // namespace
 }  // namespace pellucid

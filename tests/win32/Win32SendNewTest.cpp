@@ -216,5 +216,30 @@ TEST_F(Win32SendNew, AddAMessageFromTheMainWindow) {
     EXPECT_EQ(testing::filesIn(streams).size(), 1u);
 }
 
+// A dialog opened while the help window was the active one (the person clicked it while a command ran) must
+// outlive the help window, which is made anew when it opens again after a close.
+TEST_F(Win32SendNew, ADialogOpenedOverTheHelpWindowOutlivesIt) {
+    HWND help = nullptr;
+    ui.run([&] {
+        main->mnuHelp.click();
+        help = windows->modelessWindow(main->frmHelp)->handle();
+        SetActiveWindow(help);
+    });
+    ui.run([&] { ASSERT_EQ(GetActiveWindow(), help); });
+    auto opened = ui.start([&] { main->cmdAddNew.click(); });
+    Win32FormWindow* dialog = shown("Send New Broadcast Message");
+    ASSERT_NE(dialog, nullptr);
+    auto& sendNew = static_cast<SendNewForm&>(dialog->form());
+    ui.run([&] {
+        SendMessageW(help, WM_CLOSE, 0, 0);
+        sendNew.mnuHelp.click();  // a new help window
+    });
+    ui.settle();
+    EXPECT_EQ(shown("Send New Broadcast Message"), dialog) << "the dialog went with the old help window";
+    PostMessageW(dialog->controlHandle(sendNew.cmdExit), BM_CLICK, 0, 0);
+    ASSERT_EQ(opened.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the dialog is still open";
+    opened.get();
+}
+
 }  // namespace
 }  // namespace pellucid
