@@ -555,8 +555,8 @@ class FuzzRun {
         }
         before_ = std::move(now);
         // A command that a stalled server kept waiting past its time limit was given up on and reported as
-        // failed, yet the server may still carry it out once it goes on, later in the run: a deletion that was
-        // said Yes to, or an Insert, stays allowed until the run ends.
+        // failed, yet the server may still carry it out once it goes on, later in the run: a deletion that
+        // was said Yes to, or an Insert, stays allowed until the run ends.
         insertsOpen_ -= added.size();
         if (!stalled()) {
             deletable_.clear();
@@ -818,9 +818,9 @@ class FuzzRun {
     Snapshot before_;
     std::set<std::string> filed_;
     std::set<std::string> deletable_;
-    bool serverChecked_ = false;  // by the last check
+    bool serverChecked_ = false;   // by the last check
     std::size_t insertsOpen_ = 0;  // Inserts pressed whose message has not come yet
-    bool endDue_ = false;  // an Exit or close came while a command held the program's end
+    bool endDue_ = false;          // an Exit or close came while a command held the program's end
     bool deletedSaid_ = false;
     bool addedSaid_ = false;
     std::size_t checkedMessages_ = 0;
@@ -946,8 +946,8 @@ struct RunResult {
 // Starts the program for a run: the stand-in as the run's mode wants it, the main window loaded, the mode's
 // time limits and the picker's files. False, with the result saying so, when the program did not start.
 inline bool startForRun(const FuzzRun::Options& options, FuzzProgram& p, MainForm& main, RunResult& result) {
-    // Work that an earlier run's program gave up on (a deletion sent to a stopped server, which runs it once it
-    // goes on) ends before this run's server is set up, or this run would see its changes.
+    // Work that an earlier run's program gave up on (a deletion sent to a stopped server, which runs it once
+    // it goes on) ends before this run's server is set up, or this run would see its changes.
     if (!odbc::errandsEnded(std::chrono::seconds(60))) {
         result.failed = true;
         result.failure = "work that an earlier run gave up on still waits on the server after 60 s";

@@ -237,7 +237,8 @@ TEST_F(Win32SendNew, ADialogOpenedOverTheHelpWindowOutlivesIt) {
     ui.settle();
     EXPECT_EQ(shown("Send New Broadcast Message"), dialog) << "the dialog went with the old help window";
     PostMessageW(dialog->controlHandle(sendNew.cmdExit), BM_CLICK, 0, 0);
-    ASSERT_EQ(opened.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the dialog is still open";
+    ASSERT_EQ(opened.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the dialog is still open";
     opened.get();
 }
 
