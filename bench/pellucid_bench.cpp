@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "BenchProgram.h"
+#include "StalledServer.h"
 #include "Workloads.h"
 #include "core/Files.h"
 #include "create/NewMessage.h"
@@ -338,103 +339,32 @@ struct Runner {
         return in;
     }
 
-    // Figure 7 with the server stopped (its processes get SIGSTOP, so nothing answers at all): the longest
-    // gap in which the window went unserved while the program waited, at each point where it waits. The
-    // server stops before the work, or while a statement already waits (the first statement, the next block
-    // of rows); a login or a statement is given up at its limit (1 s; 3 s for a statement
-    // that sleeps while the server is stopped under it), a deletion or a creation waits
-    // until the server goes on after a second.
+    // Figure 7 (see StalledServer.h), and a creation that waits until the server goes on after a second.
     void stalls() {
-        const pellucid::DatabaseLimits usual = pellucid::databaseLimits();
         const int boxesBefore = b.person.messages;
-        const std::string freshLogin = std::string(pellucid::kConnectionString) + ";";
-        struct Case {
-            const char* what;
-            int stopAfterMs;    // 0: before the work
-            int resumeAfterMs;  // 0: once the work is done
-            pellucid::DatabaseLimits limits;
-            std::function<void()> work;
-        };
-        auto open = [](const std::string& statement, const std::string& connectionString) {
-            return [statement, connectionString] {
-                try {
-                    pellucid::Recordset r;
-                    r.Open(statement, connectionString, pellucid::CursorType::Keyset,
-                           pellucid::LockType::ReadOnly);
-                } catch (const pellucid::Failure&) {
-                    // over its limit: the figure is the gap, not the result
-                }
-            };
-        };
         const CreationInput in = creationInput();
-        const std::vector<Case> cases = {
-            {"login", 0, 0, {1, 1}, open("SELECT 1 AS n", freshLogin)},
-            {"reset of a kept connection", 0, 0, {1, 1}, open("SELECT 1 AS n", pellucid::kConnectionString)},
-            {"first statement",
-             150,
-             0,
-             {1, 3},
-             open("SELECT pg_sleep(2.5) AS s", pellucid::kConnectionString)},
-            {"mid-fetch",
-             150,
-             0,
-             {1, 3},
-             open("SELECT n, CASE WHEN n = 6000 THEN pg_sleep(2.5) END AS s FROM generate_series(1, 10000) n",
-                  pellucid::kConnectionString)},
-            {"deletion", 0, 1000, usual,
-             [&] { pellucid::DeleteBroadcastMessage(program(), "00000000-0000-0000-0000-00000000FFFF"); }},
-            {"creation", 0, 1000, usual,
-             [&] {
-                 pellucid::SendNewForm form(program());
-                 form.load();
-                 form.txtMessagePath.text = pellucid::utf8Of(in.wav);
-                 form.txtSubscriberObjectID.text = in.owner;
-                 form.txtSubscriberDisplayName.text = "Benchmark";
-                 form.cmdInsert_Click();
-                 removeCreated(in.folder, in.lastRow, in.lastFile);
-             }},
-        };
-        for (const Case& c : cases) {
-            // A kept connection for the reset to check.
-            open("SELECT 1 AS n", pellucid::kConnectionString)();
-            pellucid::setDatabaseLimits(c.limits);
-            std::mutex mutex;
-            std::condition_variable changed;
-            bool stopped = false;
-            bool done = false;
-            std::thread server([&] {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait_for(lock, std::chrono::milliseconds(c.stopAfterMs), [&] { return done; });
-                lock.unlock();
-                pellucid::testing::ServerStall stall;
-                lock.lock();
-                stopped = true;
-                changed.notify_all();
-                if (c.resumeAfterMs > 0)
-                    changed.wait_for(lock, std::chrono::milliseconds(c.resumeAfterMs), [&] { return done; });
-                else
-                    changed.wait(lock, [&] { return done; });
-                lock.unlock();
-                stall.resume();
+        std::vector<bench::StalledCase> cases = bench::stalledCases(program());
+        cases.push_back({"creation", 0, 1000, pellucid::databaseLimits(), [&] {
+                             pellucid::SendNewForm form(program());
+                             form.load();
+                             form.txtMessagePath.text = pellucid::utf8Of(in.wav);
+                             form.txtSubscriberObjectID.text = in.owner;
+                             form.txtSubscriberDisplayName.text = "Benchmark";
+                             form.cmdInsert_Click();
+                             removeCreated(in.folder, in.lastRow, in.lastFile);
+                         }});
+        bench::runStalled(
+            cases,
+            [&](const std::function<void()>& work) {
+                lateness.start();
+                work();
+                settle();
+                return lateness.stop();
+            },
+            [](const bench::StalledCase& c, double gap) {
+                bench::printRow("7", std::string("longest unserved gap, server stopped: ") + c.what + " (Qt)",
+                                gap, "ms", "", 0, "<= 100 ms", false, 100);
             });
-            if (c.stopAfterMs == 0) {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stopped; });
-            }
-            lateness.start();
-            c.work();
-            settle();
-            const double gap = lateness.stop();
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                done = true;
-                changed.notify_all();
-            }
-            server.join();
-            pellucid::setDatabaseLimits(usual);
-            bench::printRow("7", std::string("longest unserved gap, server stopped: ") + c.what + " (Qt)",
-                            gap, "ms", "", 0, "<= 100 ms", false, 100);
-        }
         std::filesystem::remove(in.wav);
         b.person.messages = boxesBefore;  // the boxes of work on a server that does not answer are expected
     }
@@ -609,13 +539,13 @@ void sayReady() {
     std::_Exit(0);
 }
 
-// What the program's own main does, up to the main window shown with its list.
-int startUpAsProgram(int argc, char** argv) {
+// The program as its own main runs it on this system, with `run` for its main window's part. Message boxes
+// (a sender that the profile lacks, say) are not shown: nobody is there to close them.
+int runAsProgram(int argc, char** argv, const std::function<int(pellucid::MainForm&)>& run) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Pellucid");
     QApplication::setWindowIcon(pellucid::programIcon());
     pellucid::applyDesignLook(app);
-    // Message boxes (a sender that the profile lacks, say) are not shown: nobody is there to close them.
     struct UnattendedPerson : pellucid::Person {
         void showMessage(const std::string&) override {}
         bool askYesNo(const std::string&) override { return false; }
@@ -626,38 +556,32 @@ int startUpAsProgram(int argc, char** argv) {
     } person;
     pellucid::QtDesktop desktop;
     pellucid::QtWindowService windows;
-    auto showMainWindow = [](pellucid::MainForm& form) {
+    return pellucid::runOnSystem<pellucid::QtProgramLife>(person, desktop, windows, run).value_or(1);
+}
+
+// The main window shown and its list filled, as the program starts.
+void showWithItsList(pellucid::FormWindow& window, pellucid::MainForm& form) {
+    window.show();
+    form.fillListAtStart();
+    QCoreApplication::processEvents();
+}
+
+// What the program's own main does, up to the main window shown with its list.
+int startUpAsProgram(int argc, char** argv) {
+    return runAsProgram(argc, argv, [](pellucid::MainForm& form) {
         pellucid::FormWindow window(form);
-        window.show();
-        form.fillListAtStart();
-        QCoreApplication::processEvents();
+        showWithItsList(window, form);
         sayReady();
         return 0;
-    };
-    return pellucid::runOnSystem<pellucid::QtProgramLife>(person, desktop, windows, showMainWindow)
-        .value_or(1);
+    });
 }
 
 // Figure 9's program: started up as the program starts, then, once told that the server is stopped (a line on
 // its input), it refreshes its list and, while that waits, says "exit" and presses Exit.
 int exitWhileStalled(int argc, char** argv) {
-    QApplication app(argc, argv);
-    pellucid::applyDesignLook(app);
-    struct UnattendedPerson : pellucid::Person {
-        void showMessage(const std::string&) override {}
-        bool askYesNo(const std::string&) override { return false; }
-        std::string chooseFileToOpen(const pellucid::OpenFileRequest&) override { return ""; }
-        void letEventsRun() override { qt.letEventsRun(); }
-        void setWaitPointer(bool on) override { qt.setWaitPointer(on); }
-        pellucid::QtPerson qt;
-    } person;
-    pellucid::QtDesktop desktop;
-    pellucid::QtWindowService windows;
-    auto run = [](pellucid::MainForm& form) {
+    return runAsProgram(argc, argv, [](pellucid::MainForm& form) {
         pellucid::FormWindow window(form);
-        window.show();
-        form.fillListAtStart();
-        QCoreApplication::processEvents();
+        showWithItsList(window, form);
         std::fputs("ready\n", stdout);
         std::fflush(stdout);
         char line[16];
@@ -670,8 +594,7 @@ int exitWhileStalled(int argc, char** argv) {
         QTimer::singleShot(0, [&] { form.mnuRefresh.click(); });
         QApplication::exec();
         return 3;  // Exit did not end the program
-    };
-    return pellucid::runOnSystem<pellucid::QtProgramLife>(person, desktop, windows, run).value_or(1);
+    });
 }
 
 int bareWindow(int argc, char** argv) {

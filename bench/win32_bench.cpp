@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BenchProgram.h"
+#include "StalledServer.h"
 #include "Workloads.h"
 #include "messages/DeleteMessage.h"
 #include "messages/MessageList.h"
@@ -182,92 +183,24 @@ struct Runner {
                         "", 0, "<= 100 ms", false, 100);
     }
 
-    // Figure 7 with the server stopped (its processes get SIGSTOP, so nothing answers at all): the longest
-    // gap while the program waits, at each point where it waits. A login or a statement is given up at its
-    // limit (1 s; 3 s for a statement that sleeps while the server is stopped under it); a deletion waits
-    // until the server goes on after a second.
+    // Figure 7 (see StalledServer.h), with a grid window on the screen.
     void stalls() {
         pellucid::Grid grid(pellucid::messageListColumns());
         GridWindow window(grid);
-        const pellucid::DatabaseLimits usual = pellucid::databaseLimits();
-        const std::string freshLogin = std::string(pellucid::kConnectionString) + ";";
-        auto open = [](const std::string& statement, const std::string& connectionString) {
-            return [statement, connectionString] {
-                try {
-                    pellucid::Recordset r;
-                    r.Open(statement, connectionString, pellucid::CursorType::Keyset,
-                           pellucid::LockType::ReadOnly);
-                } catch (const pellucid::Failure&) {
-                    // over its limit: the figure is the gap, not the result
-                }
-            };
-        };
-        struct Case {
-            const char* what;
-            int stopAfterMs;    // 0: before the work
-            int resumeAfterMs;  // 0: once the work is done
-            pellucid::DatabaseLimits limits;
-            std::function<void()> work;
-        };
-        const std::vector<Case> cases = {
-            {"login", 0, 0, {1, 1}, open("SELECT 1 AS n", freshLogin)},
-            {"reset of a kept connection", 0, 0, {1, 1}, open("SELECT 1 AS n", pellucid::kConnectionString)},
-            {"first statement",
-             150,
-             0,
-             {1, 3},
-             open("SELECT pg_sleep(2.5) AS s", pellucid::kConnectionString)},
-            {"mid-fetch",
-             150,
-             0,
-             {1, 3},
-             open("SELECT n, CASE WHEN n = 6000 THEN pg_sleep(2.5) END AS s FROM generate_series(1, 10000) n",
-                  pellucid::kConnectionString)},
-            {"deletion", 0, 1000, usual,
-             [&] { pellucid::DeleteBroadcastMessage(b.program, "00000000-0000-0000-0000-00000000FFFF"); }},
-        };
         const int boxesBefore = b.person.messages;
-        for (const Case& c : cases) {
-            open("SELECT 1 AS n", pellucid::kConnectionString)();  // a kept connection for the reset
-            pellucid::setDatabaseLimits(c.limits);
-            std::mutex mutex;
-            std::condition_variable changed;
-            bool stopped = false;
-            bool done = false;
-            std::thread server([&] {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait_for(lock, std::chrono::milliseconds(c.stopAfterMs), [&] { return done; });
-                lock.unlock();
-                pellucid::testing::ServerStall stall;
-                lock.lock();
-                stopped = true;
-                changed.notify_all();
-                if (c.resumeAfterMs > 0)
-                    changed.wait_for(lock, std::chrono::milliseconds(c.resumeAfterMs), [&] { return done; });
-                else
-                    changed.wait(lock, [&] { return done; });
-                lock.unlock();
-                stall.resume();
+        bench::runStalled(
+            bench::stalledCases(b.program),
+            [&](const std::function<void()>& work) {
+                startGap();
+                work();
+                pellucid::runPendingMessages();
+                return stopGap();
+            },
+            [](const bench::StalledCase& c, double gap) {
+                bench::printRow(
+                    "7", std::string("longest unserved gap, server stopped: ") + c.what + " (Win32, Wine)",
+                    gap, "ms", "", 0, "<= 100 ms", false, 100);
             });
-            if (c.stopAfterMs == 0) {
-                std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [&] { return stopped; });
-            }
-            startGap();
-            c.work();
-            pellucid::runPendingMessages();
-            const double gap = stopGap();
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                done = true;
-                changed.notify_all();
-            }
-            server.join();
-            pellucid::setDatabaseLimits(usual);
-            bench::printRow("7",
-                            std::string("longest unserved gap, server stopped: ") + c.what + " (Win32, Wine)",
-                            gap, "ms", "", 0, "<= 100 ms", false, 100);
-        }
         b.person.messages = boxesBefore;
     }
 };
