@@ -499,7 +499,7 @@ struct Runner {
             bench::printNote("figure 9: Exit did not end the program while the server was stopped");
             workloadFailed = true;
         }
-        bench::printRow("9", "Exit during a refill on a stopped server, to the end of the process",
+        bench::printRow("9", "Exit during a refill on a stopped server, to the end of the process (Qt)",
                         median(times), "ms", "", 0, "<= 1000 ms", false, 1000);
     }
 

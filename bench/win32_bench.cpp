@@ -21,13 +21,18 @@
 #include "BenchProgram.h"
 #include "StalledServer.h"
 #include "Workloads.h"
+#include "mainwindow/RunOnSystem.h"
 #include "messages/DeleteMessage.h"
 #include "messages/MessageList.h"
 #include "support/ServerStall.h"
 #include "views/ReviewRecipientsForm.h"
 #include "views/SubscriberSearchForm.h"
+#include "win32/Win32Desktop.h"
+#include "win32/Win32FormWindow.h"
 #include "win32/Win32GridView.h"
 #include "win32/Win32MessageLoop.h"
+#include "win32/Win32Person.h"
+#include "win32/Win32WindowService.h"
 
 namespace {
 
@@ -203,12 +208,138 @@ struct Runner {
             });
         b.person.messages = boxesBefore;
     }
+
+    // Figure 9: Exit while the list's refill waits on a server that never answers (its processes stopped):
+    // from the press of Exit to the end of the process, in a process of its own (this program, started with
+    // --exit-while-stalled).
+    void exitWhileStalled() {
+        std::vector<double> times;
+        bool ended = true;
+        for (int i = 0; i < repeats; ++i) {
+            const double ms = timeExitWhileStalled();
+            if (ms < 0) ended = false;
+            times.push_back(ms);
+        }
+        if (!ended)
+            bench::printNote("figure 9 (Win32): Exit did not end the program while the server was stopped");
+        bench::printRow("9",
+                        "Exit during a refill on a stopped server, to the end of the process (Win32, Wine)",
+                        median(times), "ms", "", 0, "<= 1000 ms", false, 1000);
+    }
+
+    // One line from the child, without its line end; empty once it has no more.
+    static std::string lineFrom(HANDLE pipe) {
+        std::string line;
+        char c = 0;
+        DWORD read = 0;
+        while (ReadFile(pipe, &c, 1, &read, nullptr) && read == 1 && c != '\n')
+            if (c != '\r') line += c;
+        return line;
+    }
+
+    // -1: the child did not get as far as Exit, or did not end within a minute of it.
+    static double timeExitWhileStalled() {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE toChildRead = nullptr, toChildWrite = nullptr, fromChildRead = nullptr,
+               fromChildWrite = nullptr;
+        if (!CreatePipe(&toChildRead, &toChildWrite, &inherited, 0)) return -1;
+        if (!CreatePipe(&fromChildRead, &fromChildWrite, &inherited, 0)) {
+            CloseHandle(toChildRead);
+            CloseHandle(toChildWrite);
+            return -1;
+        }
+        SetHandleInformation(toChildWrite, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(fromChildRead, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW start{};
+        start.cb = sizeof start;
+        start.dwFlags = STARTF_USESTDHANDLES;
+        start.hStdInput = toChildRead;
+        start.hStdOutput = fromChildWrite;
+        start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        wchar_t self[MAX_PATH]{};
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring command = L"\"" + std::wstring(self) + L"\" --exit-while-stalled";
+        PROCESS_INFORMATION child{};
+        const bool spawned =
+            CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child);
+        CloseHandle(toChildRead);
+        CloseHandle(fromChildWrite);
+        double ms = -1;
+        if (spawned) {
+            if (lineFrom(fromChildRead) == "ready") {
+                pellucid::testing::ServerStall stall;
+                DWORD written = 0;
+                WriteFile(toChildWrite, "go\n", 3, &written, nullptr);
+                if (lineFrom(fromChildRead) == "exit") {
+                    const auto pressed = bench::Clock::now();
+                    if (WaitForSingleObject(child.hProcess, 60000) == WAIT_OBJECT_0)
+                        ms = bench::millisecondsSince(pressed);
+                }
+            }
+            if (ms < 0) {
+                TerminateProcess(child.hProcess, 9);
+                WaitForSingleObject(child.hProcess, 10000);
+            }
+            CloseHandle(child.hProcess);
+            CloseHandle(child.hThread);
+        }
+        CloseHandle(toChildWrite);
+        CloseHandle(fromChildRead);
+        return ms;
+    }
 };
+
+// Figure 9's program: started up as the program starts, then, once told that the server is stopped (a line on
+// its input), it refreshes its list and, while that waits, says "exit" and presses Exit.
+pellucid::MainForm* stalledForm = nullptr;
+
+void CALLBACK refreshNow(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    stalledForm->mnuRefresh.click();
+}
+
+void CALLBACK exitNow(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    std::fputs("exit\n", stdout);
+    std::fflush(stdout);
+    stalledForm->cmdExit.click();
+}
+
+int exitWhileStalled() {
+    // Message boxes are not shown: nobody is there to close them.
+    struct UnattendedPerson : pellucid::Person {
+        void showMessage(const std::string&) override {}
+        bool askYesNo(const std::string&) override { return false; }
+        std::string chooseFileToOpen(const pellucid::OpenFileRequest&) override { return ""; }
+        void letEventsRun() override { win32.letEventsRun(); }
+        void setWaitPointer(bool on) override { win32.setWaitPointer(on); }
+        pellucid::Win32Person win32;
+    } person;
+    pellucid::Win32Desktop desktop;
+    pellucid::Win32WindowService windows;
+    auto run = [](pellucid::MainForm& form) {
+        pellucid::Win32FormWindow window(form);
+        window.show();
+        form.fillListAtStart();
+        pellucid::runPendingMessages();
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin)) return 1;
+        stalledForm = &form;
+        SetTimer(nullptr, 0, USER_TIMER_MINIMUM, refreshNow);
+        SetTimer(nullptr, 0, 300, exitNow);
+        pellucid::runMessageLoop();
+        return 3;  // Exit did not end the program
+    };
+    return pellucid::runOnSystem<pellucid::Win32ProgramLife>(person, desktop, windows, run).value_or(1);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "large";
+    if (mode == "--exit-while-stalled") return exitWhileStalled();
     if (mode != "large" && mode != "huge" && mode != "small") {
         std::fprintf(stderr, "usage: pellucid_bench_win32 large|huge|small\n");
         return 2;
@@ -225,6 +356,7 @@ int main(int argc, char** argv) {
             runner.refill();
             runner.review(message);
             runner.stalls();
+            runner.exitWhileStalled();
         }
         if (mode != "large") {
             runner.search();
