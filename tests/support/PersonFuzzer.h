@@ -204,11 +204,10 @@ class ServerStaller {
     // Holds off the next stall while the checks read the server; not owned: a stall holds the server now.
     std::unique_lock<std::mutex> quiet() { return std::unique_lock<std::mutex>(quiet_, std::try_to_lock); }
 
-    // Stalls the server now, as the person starts a command (unless it is stalled already); returns once
-    // the stall holds.
     // The stalls held in this process so far.
     static inline std::atomic<long> held{0};
 
+    // Stalls the server now (unless it is stalled already); returns once the stall holds.
     void stallNow(int table) {
         if (!thread_.joinable() || held_) return;
         requestedTable_ = table;
@@ -738,8 +737,10 @@ class FuzzRun {
         p_.person.answer = a.answer;
         actionsThisCommand_ = a.pass > 0 ? actionsThisCommand_ + 1 : 0;
         passes_ = 0;
-        // On a stalled server, a command that the action may start meets the stall a quarter of the time.
-        if (staller_ && a.pass == 0 && (a.answer & 24) == 24 && a.act != Act::Type && a.act != Act::Pick)
+        // On a stalled server, a quarter of the actions meet a stall: as the command that the action may
+        // start begins, or, for an action in an event pass, in the middle of the command that runs, so that
+        // the stall falls between two of its statements.
+        if (staller_ && (a.answer & 24) == 24 && (a.pass > 0 || (a.act != Act::Type && a.act != Act::Pick)))
             staller_->stallNow(a.answer >> 5);
         ++acting_;
         const bool took = frontEnd_.perform(a);
