@@ -31,6 +31,7 @@
 
 #include "BenchProgram.h"
 #include "StalledServer.h"
+#include "UnattendedPerson.h"
 #include "Workloads.h"
 #include "core/Files.h"
 #include "create/NewMessage.h"
@@ -546,14 +547,7 @@ int runAsProgram(int argc, char** argv, const std::function<int(pellucid::MainFo
     QApplication::setApplicationName("Pellucid");
     QApplication::setWindowIcon(pellucid::programIcon());
     pellucid::applyDesignLook(app);
-    struct UnattendedPerson : pellucid::Person {
-        void showMessage(const std::string&) override {}
-        bool askYesNo(const std::string&) override { return false; }
-        std::string chooseFileToOpen(const pellucid::OpenFileRequest&) override { return ""; }
-        void letEventsRun() override { qt.letEventsRun(); }
-        void setWaitPointer(bool on) override { qt.setWaitPointer(on); }
-        pellucid::QtPerson qt;
-    } person;
+    bench::UnattendedPerson<pellucid::QtPerson> person;
     pellucid::QtDesktop desktop;
     pellucid::QtWindowService windows;
     return pellucid::runOnSystem<pellucid::QtProgramLife>(person, desktop, windows, run).value_or(1);

@@ -20,6 +20,7 @@
 
 #include "BenchProgram.h"
 #include "StalledServer.h"
+#include "UnattendedPerson.h"
 #include "Workloads.h"
 #include "mainwindow/RunOnSystem.h"
 #include "messages/DeleteMessage.h"
@@ -306,15 +307,7 @@ void CALLBACK exitNow(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 int exitWhileStalled() {
-    // Message boxes are not shown: nobody is there to close them.
-    struct UnattendedPerson : pellucid::Person {
-        void showMessage(const std::string&) override {}
-        bool askYesNo(const std::string&) override { return false; }
-        std::string chooseFileToOpen(const pellucid::OpenFileRequest&) override { return ""; }
-        void letEventsRun() override { win32.letEventsRun(); }
-        void setWaitPointer(bool on) override { win32.setWaitPointer(on); }
-        pellucid::Win32Person win32;
-    } person;
+    bench::UnattendedPerson<pellucid::Win32Person> person;
     pellucid::Win32Desktop desktop;
     pellucid::Win32WindowService windows;
     auto run = [](pellucid::MainForm& form) {
