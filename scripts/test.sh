@@ -3,7 +3,7 @@
 #  - the Windows build (build-win/, mingw-w64): Pellucid.exe, the core's tests and the Win32 window tests;
 #  - one Linux build (build/, clang, unoptimised, with AddressSanitizer and UndefinedBehaviorSanitizer): the
 #    program, the core's tests, the Qt window tests, the benchmarks and the fuzz targets;
-#  - through ctest, two at a time: the core and window tests of both front ends against the stand-in server of
+#  - through ctest, three at a time: the core and window tests of both front ends against the stand-in server of
 #    each family (Linux sanitized, Windows under Wine), each fuzz target for a bounded time, the benchmark once
 #    on each family's small profile, and the stand-in's own checks.
 # PELLUCID_SKIP_WINDOWS=1 leaves the Windows build out. Compiles go through ccache when it is installed.
@@ -40,6 +40,8 @@ cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= -D
 cmake --build build --target all benchmarks
 
 cd build
-ctest --output-on-failure --timeout 900 -j2 | tee ctest.log
+# Three at a time on two cores: the fuzz entries run for a fixed time, and the stall and Wine tests spend much
+# of theirs waiting; two at a time left a core idle for about a quarter of the run.
+ctest --output-on-failure --timeout 900 -j3 | tee ctest.log
 passed=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' ctest.log)
 echo "all: ${passed:-0} passed, 0 failed"
