@@ -3,7 +3,7 @@
 #  - the Windows build (build-win/, mingw-w64): Pellucid.exe, the core's tests and the Win32 window tests;
 #  - one Linux build (build/, clang, unoptimised, with AddressSanitizer and UndefinedBehaviorSanitizer): the
 #    program, the core's tests, the Qt window tests, the benchmarks and the fuzz targets;
-#  - through ctest, three at a time: the core and window tests of both front ends against the stand-in server of
+#  - through ctest, four at a time: the core and window tests of both front ends against the stand-in server of
 #    each family (Linux sanitized, Windows under Wine), each fuzz target for a bounded time, the benchmark once
 #    on each family's small profile, and the stand-in's own checks.
 # PELLUCID_SKIP_WINDOWS=1 leaves the Windows build out. Compiles go through ccache when it is installed.
@@ -24,10 +24,15 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON)
 fi
 
+# The Windows build runs beside the Linux one: each alone leaves the machine idle while it configures and
+# while it links its last programs. Its messages go to build-win.log, shown if it fails.
 windows_tests=""
 windows_ui_tests=""
+windows_build=""
 if [[ "${PELLUCID_SKIP_WINDOWS:-0}" != 1 ]]; then
-  bash scripts/build-windows.sh >/dev/null
+  mkdir -p build-win
+  bash scripts/build-windows.sh >/dev/null 2>build-win/build.log &
+  windows_build=$!
   windows_tests="$repo/build-win/tests/pellucid_core_tests.exe"
   windows_ui_tests="$repo/build-win/tests/pellucid_win32_tests.exe"
 fi
@@ -38,10 +43,15 @@ cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= -D
   -DPELLUCID_WINDOWS_TESTS="$windows_tests" \
   -DPELLUCID_WINDOWS_UI_TESTS="$windows_ui_tests" >/dev/null
 cmake --build build --target all benchmarks
+if [[ -n $windows_build ]] && ! wait "$windows_build"; then
+  tail -n 60 build-win/build.log >&2
+  echo "the Windows build failed (build-win/build.log)" >&2
+  exit 1
+fi
 
 cd build
-# Three at a time on two cores: the fuzz entries run for a fixed time, and the stall and Wine tests spend much
-# of theirs waiting; two at a time left a core idle for about a quarter of the run.
-ctest --output-on-failure --timeout 900 -j3 | tee ctest.log
+# Four at a time on two cores: the stall and Wine tests spend much of their time waiting; two at a time left
+# a core idle for about a quarter of the run.
+ctest --output-on-failure --timeout 900 -j4 | tee ctest.log
 passed=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' ctest.log)
 echo "all: ${passed:-0} passed, 0 failed"
