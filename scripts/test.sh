@@ -3,7 +3,7 @@
 #  - the Windows build (build-win/, mingw-w64): Pellucid.exe, the core's tests and the Win32 window tests;
 #  - one Linux build (build/, clang, unoptimised, with AddressSanitizer and UndefinedBehaviorSanitizer): the
 #    program, the core's tests, the Qt window tests, the benchmarks and the fuzz targets;
-#  - through ctest (the Linux runs as soon as their build is done): the core and window tests of both front ends against the stand-in server of
+#  - through ctest, four at a time: the core and window tests of both front ends against the stand-in server of
 #    each family (Linux sanitized, Windows under Wine), each fuzz target for a bounded time, the benchmark once
 #    on each family's small profile, and the stand-in's own checks.
 # PELLUCID_SKIP_WINDOWS=1 leaves the Windows build out. Compiles go through ccache when it is installed.
@@ -17,11 +17,12 @@ bash scripts/check-format.sh
 
 launcher=()
 if command -v ccache >/dev/null; then
-  # Clones in other folders share the cache: paths below the repository count as relative. Precompiled
-  # headers hold the paths they were made from, so that a file compiled with one never matches another
-  # clone's; with unity builds they gain little.
-  export CCACHE_BASEDIR=$repo CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON)
+  # Clones in other folders share the cache: paths below the repository count as relative. The test
+  # programs' precompiled headers hold the paths they were made from, so that their files match only the same
+  # clone's; without them a build on an empty cache (a new machine: CI's) took a fifth longer.
+  export CCACHE_BASEDIR=$repo CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime,pch_defines,time_macros
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
 # The Windows build runs beside the Linux one: each alone leaves the machine idle while it configures and
@@ -43,44 +44,15 @@ cmake -S . -B build -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= -D
   -DPELLUCID_WINDOWS_TESTS="$windows_tests" \
   -DPELLUCID_WINDOWS_UI_TESTS="$windows_ui_tests" >/dev/null
 cmake --build build --target all benchmarks
-
-cd build
-ctest_run() { ctest --output-on-failure --timeout 900 "$@"; }
-# "all: N passed, 0 failed" when every log given says that all its tests passed; else the status is 1.
-summary() {
-  local log passed=0 n
-  for log in "$@"; do
-    n=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")
-    [[ -n $n ]] || return 1
-    passed=$((passed + n))
-  done
-  echo "all: $passed passed, 0 failed"
-}
-
-if [[ -z $windows_build ]]; then
-  # Four at a time on two cores: the stall tests spend much of their time waiting.
-  ctest_run -j4 | tee ctest.log
-  summary ctest.log
-  exit
-fi
-
-# The Linux runs start once their build is done, beside the rest of the Windows build, and the Windows runs
-# (two chains, one per family) once theirs is; ctest at four at a time all through had left a core idle for
-# much of the run. The Linux runs' output is shown when they end.
-ctest_run -j3 -LE windows >ctest-linux.log 2>&1 &
-linux_tests=$!
-status=0
-if wait "$windows_build"; then
-  ctest_run -j2 -L windows | tee ctest-windows.log || status=1
-else
-  tail -n 60 ../build-win/build.log >&2
+if [[ -n $windows_build ]] && ! wait "$windows_build"; then
+  tail -n 60 build-win/build.log >&2
   echo "the Windows build failed (build-win/build.log)" >&2
-  status=1
-fi
-wait "$linux_tests" || status=1
-cat ctest-linux.log
-if ((status != 0)); then
-  echo "failed: see the Linux runs above and the Windows runs before them" >&2
   exit 1
 fi
-summary ctest-linux.log ctest-windows.log
+
+cd build
+# Four at a time on two cores: the stall and Wine tests spend much of their time waiting; two at a time left
+# a core idle for about a quarter of the run.
+ctest --output-on-failure --timeout 900 -j4 | tee ctest.log
+passed=$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' ctest.log)
+echo "all: ${passed:-0} passed, 0 failed"
