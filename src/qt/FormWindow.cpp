@@ -513,6 +513,15 @@ void FormWindow::closeWindow() {
     if (modalLoop_) modalLoop_->quit();
 }
 
+bool FormWindow::blockedByModalWindow() const {
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return false;
+    // A window that the modal one owns, at any depth, is above it.
+    for (const QWidget* w = this; w; w = w->parentWidget())
+        if (w == modal) return false;
+    return true;
+}
+
 void FormWindow::showAndWait() {
     QEventLoop loop;
     modalLoop_ = &loop;

@@ -66,11 +66,14 @@ class FormWindow : public QMainWindow, public FormView {
     void focusOn(Control* control, Qt::FocusReason reason);
     // Tab, Shift+Tab and the arrows of an option group, whichever control has the focus; true when taken.
     bool moveFocusByKey(Control& from, const QKeyEvent& key);
-    // Runs the person's input unless the form is gone.
+    // Runs the person's input unless the form is gone or a modal window blocks this one. (A button pressed
+    // by its access key clicks a moment later, from a timer that no modal window stops: a window opened in
+    // that moment would otherwise have the click run behind it.)
     template <class Input>
     void forward(Input input) {
-        if (!formGone_) input();
+        if (!formGone_ && !blockedByModalWindow()) input();
     }
+    bool blockedByModalWindow() const;
 
     Form& form_;
     QWidget* client_;

@@ -53,5 +53,31 @@ TEST_F(MainWindowCommands, DeleteRightAfterStartUpAsksForASelection) {
     EXPECT_EQ(shownIds().size(), quorum() ? 14u : 12u);
 }
 
+TEST_F(MainWindowCommands, AnAccessKeyDoesNotActBehindAModalWindowOpenedBeforeItsClick) {
+    // Alt+D clicks Delete a moment later (Qt shows the button pressed first); a modal window that opens in
+    // that moment takes the input from there on.
+    ASSERT_GT(rowOf(standInId(208)), 0);
+    form.gridMessages.SetCurrentRow(rowOf(standInId(208)));
+    const std::size_t messages = t.person.messages.size();
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    {
+        QWidget modal;
+        modal.setWindowModality(Qt::ApplicationModal);
+        modal.show();
+        QTest::qWait(400);
+    }
+    QTest::qWait(100);
+    EXPECT_TRUE(t.person.questions.empty());
+    EXPECT_EQ(t.person.messages.size(), messages);
+
+    // Without a modal window the same key deletes as before.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    t.person.answers = {false};
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    QTest::qWait(400);
+    EXPECT_EQ(t.person.questions, std::vector<std::string>{"Are you sure you want to delete this message?"});
+}
+
 }  // namespace
 }  // namespace pellucid

@@ -238,7 +238,10 @@ TEST_F(ReviewAboutHelpWindows, ADialogOpenedOverTheHelpWindowOutlivesIt) {
         ASSERT_NE(help, nullptr);
         help->close();
         menuItem(dialog, "mnuHelp")->trigger();  // a new help window
-        reopened = shownWindowOf("frmHelp") != nullptr;
+        FormWindow* again = shownWindowOf("frmHelp");
+        reopened = again != nullptr;
+        // Opened from a modal dialog, the help window is modal itself: the dialog takes input after it.
+        if (again) again->close();
         QTest::mouseClick(child<QPushButton>(dialog, "cmdExit"), Qt::LeftButton);
     });
     main.cmdAddNew.click();  // as its access key does, with the help window still the active one
