@@ -19,7 +19,7 @@ launcher=()
 if command -v ccache >/dev/null; then
   # Clones in other folders share the cache: paths below the repository count as relative. The test
   # programs' precompiled headers hold the paths they were made from, so that their files match only the same
-  # clone's; without them a build on an empty cache (a new machine: CI's) took a fifth longer.
+  # clone's; without them a build on an empty cache (a new machine: CI's) took about a sixth longer.
   export CCACHE_BASEDIR=$repo CCACHE_NOHASHDIR=1
   export CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime,pch_defines,time_macros
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
