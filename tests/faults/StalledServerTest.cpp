@@ -397,8 +397,10 @@ TEST_F(CloseDuringADeletion4x, ExitBetweenARowAndItsFileEndsOnceTheFileHasGone) 
     bool exitedBetween = false;
     int endedAtExit = -1;
     t.person.duringEvents = [&] {
-        if (exitedBetween) return;
-        // The row has gone and its file is still there: the pair is under way.
+        // The row's delete has returned (the program holds its end for the pair), the row has gone and its
+        // file is still there. (While the delete still waits on the server, the row may be gone there
+        // already: an Exit then ends at once and leaves the file, never a row without it.)
+        if (exitedBetween || !t.program.endHeld()) return;
         odbc::Connection look(kConnectionString);
         odbc::Statement row(look);
         row.execute("SELECT 1 FROM BroadcastMessage WHERE BroadcastMessageObjectID = '" + id + "'");
