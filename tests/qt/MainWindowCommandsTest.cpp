@@ -60,13 +60,14 @@ TEST_F(MainWindowCommands, AnAccessKeyDoesNotActBehindAModalWindowOpenedBeforeIt
     form.gridMessages.SetCurrentRow(rowOf(standInId(208)));
     const std::size_t messages = t.person.messages.size();
     QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    ASSERT_TRUE(button("cmdDeleteMessage")->isDown());
     {
         QWidget modal;
         modal.setWindowModality(Qt::ApplicationModal);
         modal.show();
-        QTest::qWait(400);
+        // The button comes up as its click is made.
+        QTRY_VERIFY(!button("cmdDeleteMessage")->isDown());
     }
-    QTest::qWait(100);
     EXPECT_TRUE(t.person.questions.empty());
     EXPECT_EQ(t.person.messages.size(), messages);
 
@@ -75,7 +76,7 @@ TEST_F(MainWindowCommands, AnAccessKeyDoesNotActBehindAModalWindowOpenedBeforeIt
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     t.person.answers = {false};
     QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
-    QTest::qWait(400);
+    QTRY_VERIFY(!button("cmdDeleteMessage")->isDown());
     EXPECT_EQ(t.person.questions, std::vector<std::string>{"Are you sure you want to delete this message?"});
 }
 
