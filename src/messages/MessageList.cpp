@@ -40,8 +40,7 @@ void RefreshMessageList(Program& program, Grid& grid) {
     messages.letEventsRunWith(&pacer);
     log("Querying vw_BroadcastMessage");
     handler.step([&] {
-        messages.Open("SELECT * FROM vw_BroadcastMessage", program.gConnectionString, CursorType::Keyset,
-                      LockType::ReadOnly);
+        messages.Open(kMessageList, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly);
     });
     log("vw_BroadcastMessage query complete");
 
@@ -88,7 +87,8 @@ void RefreshMessageList(Program& program, Grid& grid) {
                 });
                 if (handler.test([&] { return lookup.RecordCount() == 1; })) {
                     handler.step([&] {
-                        grid.SetCellValue(row, column("Sender"), lookup.Field("DisplayName"), regional);
+                        grid.SetCellValue(row, column("Sender"), lookup.Field(kSubscriberDisplayName),
+                                          regional);
                     });
                 } else {
                     person.showMessage("Could not find subscriber that created this message with ObjectID=" +
