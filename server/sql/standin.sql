@@ -38,8 +38,8 @@ $$;
 -- Alias = 'X   ' finds 'x' ("How SQL Server compares strings with trailing spaces": comparisons pad
 -- the shorter string with blanks; only LIKE does not). The blank-padded character type compares
 -- without trailing blanks, and a nondeterministic ICU collation at strength 2 ignores case; both are
--- built in, so a search grouped by five such columns sorts as fast as before. A value keeps its
--- trailing blanks when stored and read back; cast to text it loses them, which concat() does not.
+-- built in, and a search grouped by five such columns sorts faster than on the text extension's type.
+-- A value keeps its trailing blanks when stored and read back; cast to text it loses them.
 CREATE COLLATION tsql_ci (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
 CREATE DOMAIN tsql_text AS bpchar COLLATE tsql_ci;
 
@@ -99,24 +99,21 @@ BEGIN
     RETURN result;
 END
 $$;
--- A text of the server's kind as it was stored, trailing blanks and all (a cast to text drops them,
--- concat() does not, but makes an empty text of null). The comparisons that read a stored value so are
--- stable, as concat() is, which lets the planner put them into the statement.
+-- A pattern of the server's kind as it was written, trailing blanks and all (a cast to text drops
+-- them). The value is matched as it was stored, by the blank-padded type's own operator under the
+-- database's collation: the planner puts the comparison into the statement and estimates it from the
+-- column's statistics, as it does for its own LIKE.
 CREATE FUNCTION standin_like_regex(pattern tsql_text) RETURNS text
 LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT standin_like_regex(concat(pattern)) $$;
 
 CREATE FUNCTION standin_like(tsql_text, text) RETURNS boolean
-LANGUAGE sql STABLE AS $$
-    SELECT CASE WHEN $1 IS NOT NULL THEN concat($1) COLLATE "default" ~* standin_like_regex($2) END $$;
+LANGUAGE sql IMMUTABLE AS $$ SELECT ($1 COLLATE "default") ~* standin_like_regex($2) $$;
 CREATE FUNCTION standin_like(tsql_text, tsql_text) RETURNS boolean
-LANGUAGE sql STABLE AS $$
-    SELECT CASE WHEN $1 IS NOT NULL THEN concat($1) COLLATE "default" ~* standin_like_regex($2) END $$;
+LANGUAGE sql IMMUTABLE AS $$ SELECT ($1 COLLATE "default") ~* standin_like_regex($2) $$;
 CREATE FUNCTION standin_not_like(tsql_text, text) RETURNS boolean
-LANGUAGE sql STABLE AS $$
-    SELECT CASE WHEN $1 IS NOT NULL THEN concat($1) COLLATE "default" !~* standin_like_regex($2) END $$;
+LANGUAGE sql IMMUTABLE AS $$ SELECT ($1 COLLATE "default") !~* standin_like_regex($2) $$;
 CREATE FUNCTION standin_not_like(tsql_text, tsql_text) RETURNS boolean
-LANGUAGE sql STABLE AS $$
-    SELECT CASE WHEN $1 IS NOT NULL THEN concat($1) COLLATE "default" !~* standin_like_regex($2) END $$;
+LANGUAGE sql IMMUTABLE AS $$ SELECT ($1 COLLATE "default") !~* standin_like_regex($2) $$;
 CREATE OPERATOR ~~ (LEFTARG = tsql_text, RIGHTARG = text, FUNCTION = standin_like, NEGATOR = !~~);
 CREATE OPERATOR ~~ (LEFTARG = tsql_text, RIGHTARG = tsql_text, FUNCTION = standin_like, NEGATOR = !~~);
 CREATE OPERATOR !~~ (LEFTARG = tsql_text, RIGHTARG = text, FUNCTION = standin_not_like, NEGATOR = ~~);
