@@ -190,15 +190,16 @@ TEST_F(StalledServer, EveryWaitOnAStoppedServerEndsAtItsLimitWhileTheWindowIsSer
         {"login", freshLogin, "SELECT 1 AS n", false},
         {"reset of a kept connection", kConnectionString, "SELECT 1 AS n", false},
         // The statement waits long enough for the server to be stopped under it, however busy the machine.
-        {"first statement", kConnectionString, "SELECT pg_sleep(2.5) AS s, 1 AS n", true},
+        {"first statement", kConnectionString, "SELECT pg_sleep(5.5) AS s, 1 AS n", true},
         // Blocks of 4,096 rows: the second block waits on the server.
         {"mid-fetch", kConnectionString,
-         "SELECT n, CASE WHEN n = 6000 THEN pg_sleep(2.5) END AS s FROM generate_series(1, 10000) n", true},
+         "SELECT n, CASE WHEN n = 6000 THEN pg_sleep(5.5) END AS s FROM generate_series(1, 10000) n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // A limit that the server would keep itself, had it not been stopped first.
-        setDatabaseLimits({1, c.stopWhileWaiting ? 3ul : 1ul});
+        // A limit that the server would keep itself, had it not been stopped first. Stopping the server takes
+        // seconds on a busy machine: the statement and its limit leave room for that.
+        setDatabaseLimits({1, c.stopWhileWaiting ? 6ul : 1ul});
         // A kept connection for the reset to check.
         Recordset warm;
         warm.Open("SELECT 1 AS n", kConnectionString, CursorType::Keyset, LockType::ReadOnly);
@@ -211,8 +212,9 @@ TEST_F(StalledServer, EveryWaitOnAStoppedServerEndsAtItsLimitWhileTheWindowIsSer
         }
         testing::FakePerson person;
         EventPacer pacer(person);
+        // The window has been served a while before the server stops (which can take the machine seconds).
         person.duringEvents = [&] {
-            if (!stall) stall.emplace();
+            if (!stall && person.eventRuns >= 10) stall.emplace();
         };
         Recordset stalled;
         stalled.letEventsRunWith(&pacer);
