@@ -51,6 +51,7 @@ class NoDesktop : public pellucid::Desktop {
 class NoLife : public pellucid::ProgramLife {
   public:
     void endProgram() override {}
+    void post(std::function<void()>) override {}
 };
 
 class NoWindows : public pellucid::WindowService {

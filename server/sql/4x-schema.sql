@@ -106,3 +106,21 @@ BEGIN
     WHERE SubscriberType IN (1, 3);
 END
 $$;
+
+-- The stand-in's own record of every message row deleted, with its time and the session that deleted
+-- it (not part of the server's database): a test that finds a message gone can say when and by whom.
+CREATE TABLE standin_deletions (
+    DeletedAt   timestamp NOT NULL DEFAULT clock_timestamp(),
+    ObjectID    uuid,
+    Backend     integer   NOT NULL DEFAULT pg_backend_pid(),
+    Transaction bigint    NOT NULL DEFAULT txid_current()
+);
+CREATE FUNCTION standin_note_deletion() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+    INSERT INTO standin_deletions (ObjectID) VALUES (OLD.BroadcastMessageObjectID);
+    RETURN OLD;
+END
+$$;
+CREATE TRIGGER standin_note_deletion AFTER DELETE ON BroadcastMessage
+    FOR EACH ROW EXECUTE FUNCTION standin_note_deletion();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace pellucid {
 
@@ -24,6 +25,9 @@ class ProgramLife {
     virtual ~ProgramLife() = default;
     // Ends the program at once: every window closes, no further event is handled, the process exits.
     virtual void endProgram() = 0;
+    // Runs `task` on the window's thread when it next handles its events (inside a modal window's loop
+    // too). May be called from any thread; it does not wait.
+    virtual void post(std::function<void()> task) = 0;
 };
 
 }  // namespace pellucid

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace pellucid {
 
 // Lets one command of the program run at a time. Window events still run inside a command (the run log lets
@@ -8,12 +10,26 @@ namespace pellucid {
 class CommandGate {
   public:
     bool busy() const { return busy_; }
+    // Whether no command runs at all, not even one waiting for the modal window it opened.
+    bool idle() const { return depth_ == 0; }
+    // Called each time the last command that runs ends; it must not fail.
+    void whenIdle(std::function<void()> call) { whenIdle_ = std::move(call); }
 
     // Held for the length of one command.
     class Hold {
       public:
-        explicit Hold(CommandGate& gate) : gate_(gate), was_(gate.busy_) { gate_.busy_ = true; }
-        ~Hold() { gate_.busy_ = was_; }
+        explicit Hold(CommandGate& gate) : gate_(gate), was_(gate.busy_) {
+            gate_.busy_ = true;
+            ++gate_.depth_;
+        }
+        ~Hold() {
+            gate_.busy_ = was_;
+            if (--gate_.depth_ != 0 || !gate_.whenIdle_) return;
+            try {
+                gate_.whenIdle_();
+            } catch (...) {
+            }
+        }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
 
@@ -37,6 +53,8 @@ class CommandGate {
 
   private:
     bool busy_ = false;
+    int depth_ = 0;
+    std::function<void()> whenIdle_;
 };
 
 }  // namespace pellucid

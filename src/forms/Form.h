@@ -151,13 +151,15 @@ class Form {
     void popupMenu(const Control& anchor, const MenuItem& menu);
     // Tells the view now, in the middle of a handler (it is told after each input anyway).
     void changed();
+    // Runs `body` as the form's procedure `procedure`, as the controls run their handlers: as a command,
+    // under the procedure's failure handler; a gated one is ignored while another command runs.
+    void dispatch(const std::string& procedure, Gated gated, const std::function<void()>& body);
 
   private:
     friend class Control;
     friend class MenuItem;
     friend class Page;
     void add(Control& control) { controls_.push_back(&control); }
-    void dispatch(const std::string& procedure, Gated gated, const std::function<void()>& body);
 
     std::string name_;
     Person& person_;

@@ -66,6 +66,41 @@ MainForm::MainForm(Program& program)
         "mnuExit_Click", [this] { mnuExit_Click(); }, Gated::No);
     mnuRefresh.onClick("mnuRefresh_Click", [this] { mnuRefresh_Click(); });
     mnuViewLogs.onClick("mnuViewLogs_Click", [this] { mnuViewLogs_Click(); });
+
+    // News of a change completed late comes on a worker's thread; it is looked at on the window's.
+    ProgramLife& life = program_.platform.life;
+    const std::weak_ptr<bool> alive = alive_;
+    auto lookOnWindowThread = [this, &life, alive] {
+        life.post([this, alive] {
+            if (alive.lock()) takeLateChanges();
+        });
+    };
+    whenGivenUpChangesComplete(lookOnWindowThread);
+    program_.gate.whenIdle([this, lookOnWindowThread] {
+        if (lateChangesDue_) lookOnWindowThread();
+    });
+}
+
+MainForm::~MainForm() {
+    whenGivenUpChangesComplete(nullptr);
+    program_.gate.whenIdle(nullptr);
+}
+
+void MainForm::takeLateChanges() {
+    if (!program_.gate.idle()) {
+        lateChangesDue_ = true;  // the command's end looks again
+        return;
+    }
+    lateChangesDue_ = false;
+    dispatch("RefreshMessageList", Gated::No, [this] {
+        const std::vector<std::string> changes = givenUpChangesCompleted();
+        if (changes.empty() || !program_.isRunning()) return;
+        for (const std::string& change : changes)
+            WriteLog(program_, " The server completed a change after it was reported as failed: " + change,
+                     true);
+        ReopenLogFile(program_);
+        RefreshMessageList();
+    });
 }
 
 bool MainForm::startUp() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "about/AboutForm.h"
 #include "about/HelpForm.h"
 #include "forms/Form.h"
@@ -58,6 +60,13 @@ class MainForm : public Form {
 
     void RefreshMessageList();
 
+    // Changes that the server completed after the program had reported them as failed (given up at their
+    // limit, or cancelled): each is named in the run log, and the list is refilled from the server, once no
+    // command runs. Called on the window's thread when such news comes, and when a command ends.
+    void takeLateChanges();
+
+    ~MainForm() override;
+
   protected:
     void Form_Load() override;
     void Form_Resize(const TwipsSize& outer, bool minimized) override;
@@ -72,7 +81,10 @@ class MainForm : public Form {
     void endProgram();
 
     bool refused_ = false;
-    bool refillAtStart_ = false;  // set by the load, done by fillListAtStart
+    bool refillAtStart_ = false;   // set by the load, done by fillListAtStart
+    bool lateChangesDue_ = false;  // news came while a command ran
+    // While the form lives; a task posted to the window's thread looks at it before it touches the form.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 inline constexpr const char* kVersionGateMessage =

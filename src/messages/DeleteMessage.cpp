@@ -29,12 +29,36 @@ struct DeletionSteps {
     FailureHandler handler;
 };
 
+// What an older-family deletion has removed so far, for the word it ends with when a step fails.
+struct Removed {
+    bool recipients = false;
+    long rows = 0;
+    long rowsFound = 0;
+    long files = 0;
+};
+
+// What the person is told after the failure box of a deletion that stopped at a failed step.
+std::string stoppedDeletionText(const Removed& removed) {
+    if (removed.rows == 0)
+        return removed.recipients ? "The message was not deleted; only its recipient list was deleted."
+                                  : "The message was not deleted.";
+    const auto count = [](long n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    return "The message was only partly deleted: " +
+           std::string(removed.recipients ? "its recipient list, " : "") + std::to_string(removed.rows) +
+           " of its " + count(removed.rowsFound, "message row", "message rows") + " and " +
+           count(removed.files, "voice file", "voice files") + " were deleted.";
+}
+
 void deleteOnQuorum(Program& program, const std::string& objectId, FailureHandler& handler) {
+    // Each step needs the one before it: the first that fails ends the deletion.
     Command remove(program.gConnectionString, kFamilyQrm.deleteProcedure);
-    handler.step([&] { remove.SetParameter("@AuditAlias", ParameterType::VarChar, auditAlias(program)); });
-    handler.step([&] { remove.SetParameter("@AuditComponent", ParameterType::VarChar, kAuditComponent); });
-    handler.step([&] { remove.SetParameter("@ObjectID", ParameterType::Guid, objectId); });
-    handler.step([&] { remove.Execute(); });
+    handler.step([&] { remove.SetParameter("@AuditAlias", ParameterType::VarChar, auditAlias(program)); }) &&
+        handler.step(
+            [&] { remove.SetParameter("@AuditComponent", ParameterType::VarChar, kAuditComponent); }) &&
+        handler.step([&] { remove.SetParameter("@ObjectID", ParameterType::Guid, objectId); }) &&
+        handler.step([&] { remove.Execute(); });
 }
 
 // Closes a recordset when its procedure ends, a failure to close ignored.
@@ -71,8 +95,8 @@ bool voiceFilesInsideFolder(Program& program, const std::string& objectId, const
 }
 
 // Puts the removal of a voice file in the log, and on disk, then removes it. A file that cannot be removed
-// is named; the deletion goes on.
-void removeVoiceFile(Program& program, const std::filesystem::path& path) {
+// is named; the deletion goes on. True when it was removed.
+bool removeVoiceFile(Program& program, const std::filesystem::path& path) {
     const std::string file = utf8Of(path);
     WriteLog(program, "        Removing WAV file: " + file, false);
     ReopenLogFile(program);
@@ -80,32 +104,41 @@ void removeVoiceFile(Program& program, const std::filesystem::path& path) {
         program.platform.person.showMessage("The voice file " + file + " could not be removed (" +
                                             failure.description() + ").");
     });
-    notRemoved.step([&] { deleteFileForced(path); });
+    return notRemoved.step([&] { deleteFileForced(path); });
 }
 
 // Deletes the message's recipient rows, then walks its rows: each row goes, then its voice file. With no
-// folder there is no file to delete, and the rows go as for a missing file. False when a row names a file
-// out of the folder, which ends the walk.
+// folder there is no file to delete, and the rows go as for a missing file. The first step that fails ends
+// the deletion: nothing is deleted after it. False when a row names a file out of the folder, which ends
+// the walk too.
 bool deleteMessageRows(Program& program, const std::string& objectId, const std::string& folder,
-                       FailureHandler& handler) {
+                       FailureHandler& handler, Removed& removed) {
     Person& person = program.platform.person;
     Recordset rows;
     const CloseQuietly cleanUp{rows};
     auto open = [&](const char* statement) {
-        handler.step([&] {
+        return handler.step([&] {
             rows.Open(statement, program.gConnectionString, CursorType::Keyset, LockType::Pessimistic,
                       {objectId});
         });
     };
-    open(kFamily4x.deleteRecipients);
-    open(kFamily4x.messageRows);
-    if (!handler.test([&] { return rows.RecordCount() > 0; })) return true;
+    if (!open(kFamily4x.deleteRecipients)) return true;
+    removed.recipients = true;
+    if (!open(kFamily4x.messageRows)) return true;
+    removed.rowsFound = handler.value(-1L, [&] { return rows.RecordCount(); });
+    if (removed.rowsFound <= 0) return true;
 
     bool toldNoFolder = false;
-    handler.step([&] { rows.MoveFirst(); });
+    if (!handler.step([&] { rows.MoveFirst(); })) return true;
     // Each pass deletes a row or ends the walk, and so does a result whose end cannot be told.
-    while (!handler.test([&] { return rows.Eof(); })) {
-        const std::string name = handler.value(std::string(), [&] { return storedNameOf(rows, program); });
+    for (;;) {
+        bool failed = false;
+        const bool atEnd = handler.value(true, [&] { return rows.Eof(); });
+        std::string name;
+        if (!atEnd) {
+            failed = !handler.step([&] { name = storedNameOf(rows, program); });
+        }
+        if (atEnd || failed) return true;
         std::optional<std::filesystem::path> toRemove;
         if (folder.empty()) {
             if (!name.empty() && !toldNoFolder)
@@ -114,28 +147,38 @@ bool deleteMessageRows(Program& program, const std::string& objectId, const std:
         } else {
             const auto path = messageFilePath(person, folder, name);
             if (!path) return false;
-            if (handler.test([&] { return messageFileExists(*path); })) toRemove = path;
+            bool exists = false;
+            if (!handler.step([&] { exists = messageFileExists(*path); })) return true;
+            if (exists) toRemove = path;
         }
         // The row goes before its file: a row that stays never names a file that is gone. Once the row has
         // gone, a close waits until its file has gone too.
-        if (!handler.step([&] { rows.Delete(); })) break;
-        Program::EndHold pair(program);
-        if (toRemove) removeVoiceFile(program, *toRemove);
-        handler.step([&] {
-            if (rows.RecordCount() > 0) rows.MoveFirst();
-        });
+        if (!handler.step([&] { rows.Delete(); })) return true;
+        ++removed.rows;
+        {
+            Program::EndHold pair(program);
+            if (toRemove && removeVoiceFile(program, *toRemove)) ++removed.files;
+        }
+        if (!handler.step([&] {
+                if (rows.RecordCount() > 0) rows.MoveFirst();
+            }))
+            return true;
     }
-    return true;
 }
 
 void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& steps) {
-    const std::string folder =
-        steps.handler.value(std::string(), [&] { return strGetStreamFilesPath(program); });
-    if (!folder.empty() && !voiceFilesInsideFolder(program, objectId, folder)) {
-        steps.failed = true;
-        return;
+    std::string folder;
+    Removed removed;
+    if (steps.handler.step([&] { folder = strGetStreamFilesPath(program); })) {
+        // A voice file named out of the folder has been named to the person: the message stays whole.
+        if ((!folder.empty() && !voiceFilesInsideFolder(program, objectId, folder)) ||
+            !deleteMessageRows(program, objectId, folder, steps.handler, removed)) {
+            steps.failed = true;
+            return;
+        }
     }
-    if (!deleteMessageRows(program, objectId, folder, steps.handler)) steps.failed = true;
+    // A step failed and was reported: what was deleted before it, if anything, is told after its box.
+    if (steps.failed) program.platform.person.showMessage(stoppedDeletionText(removed));
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ void RefreshMessageList(Program& program, Grid& grid) {
                 });
                 if (handler.test([&] { return lookup.RecordCount() == 1; })) {
                     handler.step([&] {
-                        grid.SetCellValue(row, column("Sender"), lookup.Field("DisplayName"), regional);
+                        // A sender without a name shows empty, as a null cell of the review and the search.
+                        grid.SetCellText(row, column("Sender"), lookup.FieldText("DisplayName", regional));
                     });
                 } else {
                     person.showMessage("Could not find subscriber that created this message with ObjectID=" +

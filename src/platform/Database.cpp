@@ -212,10 +212,36 @@ std::function<void()> meanwhileFor(EventPacer* pacer) {
     return [person] { person->letEventsRun(); };
 }
 
-// Runs work on the server aside (see odbc::runAside) while the caller's window is served.
+// Runs work on the server aside (see odbc::runAside) while the caller's window is served; `change` says
+// what the work changes on the server, empty when it only reads.
 void aside(std::function<void()> work, EventPacer* pacer = nullptr,
-           std::shared_ptr<odbc::Errand>* running = nullptr) {
-    odbc::runAside(std::move(work), meanwhileFor(pacer), EventPacer::kInterval, running);
+           std::shared_ptr<odbc::Errand>* running = nullptr, std::string change = {}) {
+    odbc::runAside(std::move(work), meanwhileFor(pacer), EventPacer::kInterval, running, std::move(change));
+}
+
+// A value as the run log names it.
+std::string loggedValue(const Value& value) {
+    if (isNull(value)) return "Null";
+    if (const auto* text = std::get_if<std::string>(&value)) return "'" + *text + "'";
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return std::to_string(*number);
+    if (const auto* flag = std::get_if<bool>(&value)) return *flag ? "True" : "False";
+    if (const auto* stamp = std::get_if<DateTime>(&value)) return std::to_string(stamp->secondsSince1970());
+    if (const auto* real = std::get_if<double>(&value)) return std::to_string(*real);
+    return "?";
+}
+
+// A statement with its values, as the run log names a change.
+std::string changeOf(const std::string& statement, const std::vector<Value>& values) {
+    std::string out = statement;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out += (i == 0 ? " with " : ", ") + loggedValue(values[i]);
+    return out;
+}
+
+// Whether a statement only reads.
+bool onlyReads(const std::string& statement) {
+    std::size_t start = statement.find_first_not_of(" \t\r\n(");
+    return start != std::string::npos && equalsIgnoringCase(statement.substr(start, 6), "SELECT");
 }
 
 }  // namespace
@@ -377,7 +403,8 @@ void Recordset::Open(const std::string& statement, const std::string& connection
                 return odbc::readResult(c, run, work->withBaseNames, [] { odbc::rowRead(); });
             });
         },
-        impl_->pacer, &impl_->running);
+        impl_->pacer, &impl_->running,
+        onlyReads(statement) ? std::string() : changeOf(statement, parameters));
     impl_->table = std::move(work->table);
     impl_->asked.clear();
     impl_->position = 0;
@@ -404,13 +431,20 @@ DatabaseLimits databaseLimits() {
     return {limits.login, limits.statement};
 }
 
-void cancelRunningStatements() {
+void cancelRunningStatements(std::chrono::steady_clock::time_point waitUntil) {
     odbc::cancelAll();
     // The cancels go from threads of their own; the program that ends gives them a moment to reach the
     // server, and does not wait for a server that does not answer.
-    constexpr std::chrono::milliseconds kMomentForCancels{250};
-    odbc::cancelsSent(kMomentForCancels);
+    const auto left = waitUntil - std::chrono::steady_clock::now();
+    if (left > std::chrono::steady_clock::duration::zero())
+        odbc::cancelsSent(std::chrono::duration_cast<std::chrono::milliseconds>(left));
 }
+
+void whenGivenUpChangesComplete(std::function<void()> wake) {
+    odbc::whenGivenUpChangesComplete(std::move(wake));
+}
+
+std::vector<std::string> givenUpChangesCompleted() { return odbc::givenUpChangesCompleted(); }
 
 Person* letEventsRunWhileWaiting(Person* person) {
     WindowWaiter& waiter = windowWaiter();
@@ -488,7 +522,7 @@ void Recordset::Delete() {
                 return deleteRow(c, work->columns, work->row, work->statement, work->target);
             });
         },
-        impl_->pacer, &impl_->running);
+        impl_->pacer, &impl_->running, "the deletion of a row of " + changeOf(work->statement, work->row));
     impl_->target = work->target;
     if (work->affected == 0) rowNotLocated();
     impl_->table.eraseRow(impl_->position);
@@ -696,11 +730,20 @@ void Command::Execute() {
         std::vector<Impl::Parameter> parameters;
     };
     auto work = std::make_shared<Work>(Work{impl_->connectionString, impl_->procedure, impl_->parameters});
-    aside([work] {
-        std::unique_ptr<odbc::Connection> connection;
-        odbc::use(connection, work->connectionString,
-                  [&](odbc::Connection& c) { Impl::call(c, work->procedure, work->parameters); });
-    });
+    std::string change = impl_->procedure;
+    bool first = true;
+    for (const Impl::Parameter& parameter : impl_->parameters) {
+        if (!parameter.given) continue;
+        change += (first ? " " : ", ") + parameter.name + "=" + loggedValue(parameter.value);
+        first = false;
+    }
+    aside(
+        [work] {
+            std::unique_ptr<odbc::Connection> connection;
+            odbc::use(connection, work->connectionString,
+                      [&](odbc::Connection& c) { Impl::call(c, work->procedure, work->parameters); });
+        },
+        nullptr, nullptr, std::move(change));
     impl_->parameters = std::move(work->parameters);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,8 +93,16 @@ struct DatabaseLimits {
 void setDatabaseLimits(const DatabaseLimits& limits);
 DatabaseLimits databaseLimits();
 
-// Cancels every statement that runs now, on any thread: the program is ending. Waits for no server.
-void cancelRunningStatements();
+// Cancels every statement that runs now, on any thread: the program is ending. Gives the cancels until
+// `waitUntil` to go out, and waits for no server.
+void cancelRunningStatements(std::chrono::steady_clock::time_point waitUntil);
+
+// Changes that the server completed after the program had given up waiting for them (over their limit, or
+// cancelled) and reported them as failed: what each was, in words for the run log; each is taken once.
+// `wake` is called on another thread each time one comes (it must only hand the news on to the window's
+// thread); null: nobody is woken.
+void whenGivenUpChangesComplete(std::function<void()> wake);
+std::vector<std::string> givenUpChangesCompleted();
 
 // Nothing that waits on the server runs on the window's thread: connecting, executing, reading rows, catalog
 // calls and procedure calls all run on worker threads, while the thread that calls this (the window's) lets

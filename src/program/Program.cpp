@@ -15,12 +15,22 @@ Program::~Program() {
 }
 
 void Program::endProgram() {
-    cancelRunningStatements();
+    // The cancels' moment is counted from the first end asked for: a second Exit, or the main window's
+    // close that the front end's end brings, waits no longer.
+    constexpr std::chrono::milliseconds kMomentForCancels{250};
+    if (!cancelsDue_) cancelsDue_ = std::chrono::steady_clock::now() + kMomentForCancels;
+    cancelRunningStatements(*cancelsDue_);
     if (endHolds_ > 0) {
         endAsked_ = true;
         return;
     }
     endAsked_ = false;
+    if (ending_) return;
+    ending_ = true;
+    struct Ended {
+        bool& ending;
+        ~Ended() { ending = false; }
+    } ended{ending_};
     platform.life.endProgram();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "forms/CommandGate.h"
@@ -73,8 +75,9 @@ class Program {
     WorkStationInfo& gWorkStation();
 
     // Ends the program at once (Exit, the main window's close box): the statements that run are cancelled
-    // first, without waiting on the server. While an EndHold lives the end waits for it, so that a pair of
-    // changes that belong together (a row and its voice file) is finished first.
+    // first, without waiting on the server; the cancels get one short moment to go out, once for the whole
+    // run however often the end is asked for. While an EndHold lives the end waits for it, so that a pair
+    // of changes that belong together (a row and its voice file) is finished first.
     void endProgram();
     // Whether a pair of changes is under way that an end waits for.
     bool endHeld() const { return endHolds_ > 0; }
@@ -82,7 +85,12 @@ class Program {
       public:
         explicit EndHold(Program& program) : program_(program) { ++program_.endHolds_; }
         ~EndHold() {
-            if (--program_.endHolds_ == 0 && program_.endAsked_) program_.endProgram();
+            if (--program_.endHolds_ != 0 || !program_.endAsked_) return;
+            try {
+                program_.endProgram();
+            } catch (...) {
+                // Ending cannot fail in a way that could be told here; the program's own end is due anyway.
+            }
         }
         EndHold(const EndHold&) = delete;
         EndHold& operator=(const EndHold&) = delete;
@@ -96,6 +104,8 @@ class Program {
     Person* eventsBefore_;  // whose events ran while the server was waited on before this program
     int endHolds_ = 0;
     bool endAsked_ = false;
+    bool ending_ = false;  // inside the front end's end, which may close the main window and so ask again
+    std::optional<std::chrono::steady_clock::time_point> cancelsDue_;
     std::unique_ptr<WorkStationInfo> workStation_;
 };
 

@@ -117,6 +117,12 @@ void QtProgramLife::endProgram() {
     std::_Exit(0);
 }
 
+void QtProgramLife::post(std::function<void()> task) {
+    // A queued call to the application object runs on its thread, in whatever event loop runs there.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [task = std::move(task)] { task(); }, Qt::QueuedConnection);
+}
+
 QtWindowService::QtWindowService() = default;
 QtWindowService::~QtWindowService() = default;
 

@@ -36,6 +36,7 @@ class QtProgramLife final : public ProgramLife {
   public:
     explicit QtProgramLife(std::function<void()> beforeExit = {}) : beforeExit_(std::move(beforeExit)) {}
     void endProgram() override;
+    void post(std::function<void()> task) override;
 
   private:
     std::function<void()> beforeExit_;

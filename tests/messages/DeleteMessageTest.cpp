@@ -373,11 +373,14 @@ TEST_F(DeleteMessage4x, ARowThatCannotBeDeletedEndsTheWalk) {
     } dropKeep;
     this->select(standInId(209));
     this->deleteSelected(true);
-    ASSERT_EQ(this->t.person.messages.size(), 3u);  // the report and the refill's two
+    // The report, what went before the failed step, and the refill's two.
+    ASSERT_EQ(this->t.person.messages.size(), 4u) << ::testing::PrintToString(this->t.person.messages);
     EXPECT_NE(this->t.person.messages[0].find("kept"), std::string::npos) << this->t.person.messages[0];
     EXPECT_NE(this->t.person.messages[0].find(") in procedure DeleteBroadcastMessage of Module Module1"),
               std::string::npos);
     EXPECT_EQ(this->t.person.messages[0].rfind("Error ", 0), 0u);
+    EXPECT_EQ(this->t.person.messages[1],
+              "The message was not deleted; only its recipient list was deleted.");
     EXPECT_GT(this->rowOf(standInId(209)), 0);  // the list shows what is really left
 }
 
@@ -394,7 +397,11 @@ TEST_F(DeleteMessage4x, AStoppedServerIsReportedAndARestartedOneDeletes) {
     EXPECT_EQ(std::count(reports.begin(), reports.end(), "Message deleted"), 0);
     EXPECT_NE(reports[0].find(") in procedure DeleteBroadcastMessage of Module Module1"), std::string::npos)
         << reports[0];
-    for (const auto& report : reports) EXPECT_EQ(report.rfind("Error ", 0), 0u) << report;
+    // One report: the deletion stops at its first failed step, and says that nothing was deleted.
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[1], "The message was not deleted.");
+    for (std::size_t i = 2; i < reports.size(); ++i)
+        EXPECT_EQ(reports[i].rfind("Error ", 0), 0u) << reports[i];
     EXPECT_EQ(this->form.gridMessages.RowCount(), 1);  // the refill found no server either
     ASSERT_TRUE(restarted);
     EXPECT_TRUE(std::filesystem::exists(pathFromUtf8(this->folder + "BM_1709284530_welcome.wav")));

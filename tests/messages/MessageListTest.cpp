@@ -104,6 +104,22 @@ TEST_F(MessageList, FillsEveryCase) {
     EXPECT_EQ(lines.back(), "Exiting RefreshMessageList");
 }
 
+// A sender whose display name is null shows as an empty sender, without a box, at every refill.
+TEST_F(MessageList, ASenderWithoutANameShowsEmptyWithoutABox) {
+    const bool quorum = testing::standInIsQuorum();
+    startOn(quorum);
+    testing::runOnStandIn(std::string("UPDATE Subscriber SET DisplayName = NULL WHERE ") +
+                              (quorum ? "ObjectID" : "SubscriberObjectID") + " = ?",
+                          {standInId(101)});
+    for (int refill = 0; refill < 2; ++refill) {
+        t.person.messages.clear();
+        RefreshMessageList(t.program, grid);
+        EXPECT_EQ(rowsById(grid).find(standInId(201))->second.sender, "");
+        EXPECT_EQ(t.person.messages.size(), 2u)
+            << ::testing::PrintToString(t.person.messages);  // the two unknown
+    }
+}
+
 // The real server's legacy driver gives the newer date types as text: the list shows them as dates all the
 // same.
 TEST_F(MessageList, DatesThatTheDriverGivesAsTextShowAsDates) {

@@ -441,6 +441,31 @@ class FuzzRun {
         return std::filesystem::exists(pathFromUtf8(folder_) / pathFromUtf8(name), error);
     }
 
+    // What the stand-in recorded of a message's end: the newer family's audit rows, the older family's
+    // deletions, each with its time, for tracing a finding.
+    std::string whatServerKnows(const std::string& id) const {
+        const std::string statement =
+            quorum()
+                ? "SELECT AuditTime || ' ' || ProcedureName || ' by ' || coalesce(AuditAlias, '') || ' ' || "
+                  "coalesce(Detail, '') AS r FROM AuditLog WHERE ObjectID = ? ORDER BY AuditID"
+                : "SELECT DeletedAt || ' deleted by session ' || Backend || ' in transaction ' || "
+                  "Transaction AS r FROM standin_deletions WHERE ObjectID = ? ORDER BY DeletedAt";
+        struct Quiet {
+            Person* before = letEventsRunWhileWaiting(nullptr);
+            ~Quiet() { letEventsRunWhileWaiting(before); }
+        } quiet;
+        try {
+            Recordset read;
+            read.Open(statement, kConnectionString, CursorType::ForwardOnly, LockType::ReadOnly, {id});
+            std::string known;
+            for (; !read.Eof(); read.MoveNext())
+                known += (known.empty() ? "" : "; ") + read.FieldText("r", p_.regional);
+            return known.empty() ? "nothing" : known;
+        } catch (const Failure& failure) {
+            return "(the server could not be read: " + failure.description() + ")";
+        }
+    }
+
     Snapshot snapshot() const {
         const std::string statement =
             quorum() ? "SELECT m.ObjectID || '|' || coalesce(f.FileName, '') || '|' || (SELECT count(*) FROM "
@@ -531,7 +556,9 @@ class FuzzRun {
             if (!before_.count(id)) added.push_back(id);
         for (const std::string& id : removed)
             if (!deletable_.count(id))
-                return fail("message " + id + " left the server without a Yes to its deletion");
+                return fail("message " + id + " left the server without a Yes to its deletion (" +
+                            modeName(options_.mode) +
+                            " run); the stand-in knows of it: " + whatServerKnows(id));
         if (added.size() > insertsOpen_)
             return fail(std::to_string(added.size()) + " new message(s) on the server" +
                         (insertsOpen_ ? "" : " without Insert"));

@@ -18,10 +18,13 @@ namespace pellucid::testing {
 // server keeps cannot fire), until SIGCONT. The server stops itself on request (a program that it runs), so
 // that a test under Wine stops it the same way; it goes on when resume() leaves a file that the stopping
 // program waits for, when the object goes, or after `guardSeconds` whatever happens. Unless `waitAfter` is
-// false, work that the program gave up on while it was stopped has ended when the object has gone.
+// false, work that the program gave up on while it was stopped has ended when the object has gone. With
+// `postmasterOnly`, the sessions that run go on: only what needs the postmaster waits (a login, and a
+// cancel, which the client sends through it).
 class ServerStall {
   public:
-    explicit ServerStall(int guardSeconds = 60, bool waitAfter = true) : waitAfter_(waitAfter) {
+    explicit ServerStall(int guardSeconds = 60, bool waitAfter = true, bool postmasterOnly = false)
+        : waitAfter_(waitAfter) {
         // A login of its own: a connection kept for the program's next statement stays kept, and stops with
         // the server.
         odbc::Connection session(std::string(kConnectionString) + ";;");
@@ -41,7 +44,7 @@ class ServerStall {
                 << "mkdir -p $d; chmod 777 $d; rm -f $d/resume $d/stopped\n"
                 << "pm=$(head -1 '" << data << "/postmaster.pid')\n"
                 << "( kill -STOP $pm || exit 1; kids=$(pgrep -P $pm | grep -vx " << backend << ")\n"
-                << "  kill -STOP $kids; touch $d/stopped; i=0\n"
+                << (postmasterOnly ? "  kids=\n" : "") << "  kill -STOP $kids; touch $d/stopped; i=0\n"
                 << "  while [ ! -e $d/resume ] && [ $i -lt " << guardSeconds * 20 << " ]; do sleep 0.05; "
                 << "i=$((i+1)); done\n"
                 << "  kill -CONT $pm $kids; rm -f $d/stopped $d/resume ) </dev/null >/dev/null 2>&1 &\n";

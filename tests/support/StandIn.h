@@ -89,6 +89,12 @@ class TableLock {
         }
         session_.discard();
     }
+    // Whether a statement of another session waits for a lock.
+    bool someoneWaits() const {
+        odbc::Statement probe(session_);
+        probe.execute("SELECT 1 FROM pg_stat_activity WHERE wait_event_type = 'Lock'");
+        return SQLFetch(probe.handle()) == SQL_SUCCESS;
+    }
     // Whether the lock is still held: the session was not ended by its guard.
     bool held() const {
         try {

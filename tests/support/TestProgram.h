@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
@@ -45,7 +46,26 @@ class FakeDesktop : public Desktop {
 class FakeLife : public ProgramLife {
   public:
     void endProgram() override { ++ended; }
+    // Posted tasks wait for runPosted(), which the test calls as the window's thread would.
+    void post(std::function<void()> task) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        posted_.push_back(std::move(task));
+    }
+    // Runs the tasks posted so far; how many ran.
+    std::size_t runPosted() {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            tasks.swap(posted_);
+        }
+        for (auto& task : tasks) task();
+        return tasks.size();
+    }
     int ended = 0;
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::function<void()>> posted_;
 };
 
 // Shows forms to a test through the window service's own steps: a form shown modally is handed to the test's

@@ -111,12 +111,9 @@ void raise(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
 
 SQLHENV environment() {
     // Made once, thread-safely, and never freed: objects that outlive main may still disconnect through it.
+    // No driver manager pool: the layer keeps its own few connections (IdleConnections), and one that it
+    // throws away (cancelled, given up, failed) is disconnected, never handed out again by a pool.
     static const SQLHENV env = [] {
-#ifdef _WIN32
-        SQLSetEnvAttr(SQL_NULL_HENV, SQL_ATTR_CONNECTION_POOLING,
-                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_CP_ONE_PER_DRIVER)),
-                      SQL_IS_UINTEGER);
-#endif
         SQLHENV handle = SQL_NULL_HENV;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle)))
             throw DriverFailure(numberForState("HY001"), "The ODBC environment could not be allocated.",
@@ -221,7 +218,7 @@ Connection::Connection(const std::string& connectionString) : connectionString_(
             throw;
         }
     }
-    // The driver manager's pool hands a connection out as its last user left it, auto-commit included.
+    // Auto-commit, whatever a driver's own default or a pool below the driver manager would leave.
     const SQLRETURN on = SQLSetConnectAttrW(
         dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)),
         SQL_IS_UINTEGER);
@@ -248,8 +245,7 @@ Connection::~Connection() {
             disconnect(dbc_);
         }
     } else {
-        // Work left uncommitted is undone, and auto-commit put back: the driver manager's pool would hand the
-        // connection out again with its transaction open.
+        // Work left uncommitted is undone before the connection goes, rather than left to the server.
         if (!autoCommit_) {
             SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
             SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT,

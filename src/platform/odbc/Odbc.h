@@ -50,9 +50,8 @@ inline void check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA) raise(handleType, handle, rc);
 }
 
-// The process's one environment handle, made on first use. On Windows the driver manager's connection
-// pooling is switched on before it is made; on Linux unixODBC pools as odbcinst.ini says ([ODBC]
-// Pooling=Yes).
+// The process's one environment handle, made on first use, without the driver manager's connection pooling:
+// the layer keeps its own connections (Connection), so that one given up is never handed out again.
 SQLHENV environment();
 
 // A connection made with SQLDriverConnectW and SQL_DRIVER_NOPROMPT, or one to the same connection string kept
@@ -83,7 +82,7 @@ class Connection {
     // Makes the connection start afresh: any transaction that the server still holds open on the session is
     // rolled back (a procedure that failed inside its own transaction can leave one open whatever the
     // client's auto-commit says). It is also the check that the connection is alive: a connection that was
-    // kept, or handed out by the driver manager's pool, may have been ended by the server meanwhile, and
+    // kept may have been ended by the server meanwhile, and
     // neither unixODBC nor psqlODBC notices before a statement fails on it. Throws when it fails.
     void reset();
     // Whether reset() has run on the connection since it was handed out.

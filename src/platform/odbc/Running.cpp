@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/odbc/Odbc.h"
@@ -37,26 +38,42 @@ class StatementSlot {
     // Held while the statement is freed and while a cancel is sent to it, so that the cancel never reaches
     // a freed handle. Nobody else waits on it.
     std::mutex mutex;
+    std::condition_variable freed;
     bool live = true;
     std::atomic<bool> sent{false};             // the server has (or is being sent) the statement
     std::atomic<bool> cancelRequested{false};  // its one cancel has been asked for
 };
 
+// A deadline in clock ticks; kNoDeadline for none.
+constexpr std::int64_t kNoDeadline = INT64_MAX;
+
+std::int64_t deadlineIn(unsigned long seconds) {
+    if (seconds == 0) return kNoDeadline;
+    return ticksNow() + std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds)).count();
+}
+
 class Errand {
   public:
-    explicit Errand(std::function<void()> job) : work(std::move(job)) {}
+    Errand(std::function<void()> job, std::string changeMade)
+        : work(std::move(job)), change(std::move(changeMade)) {}
 
     std::function<void()> work;
+    // What the work changes on the server, in words for the run log; empty for work that only reads.
+    const std::string change;
     std::atomic<bool> cancelled{false};
-    std::atomic<bool> givenUp{false};
-    std::atomic<std::int64_t> waitStart{ticksNow()};
-    std::atomic<unsigned long> waitLimit{statementLimit.load()};
+    // The whole errand may wait on the server as long as one statement may: a reset, a fresh login and
+    // the statement share it, until the first row comes. Each single wait (a login, a statement, the next
+    // rows) also has a limit of its own.
+    std::atomic<std::int64_t> errandDeadline{deadlineIn(statementLimit.load())};
+    std::atomic<std::int64_t> waitDeadline{deadlineIn(statementLimit.load())};
     unsigned rows = 0;  // worker's own
 
     // Held only for a moment, by the worker and its waiter alike.
     std::mutex mutex;
     std::condition_variable finished;
-    bool done = false;
+    // Decided once, under the mutex: either the work finished (and keeps its outcome, whatever the waiter
+    // meant to do) or the waiter gave it up first.
+    enum class Outcome { Running, Finished, GivenUp } outcome = Outcome::Running;
     std::exception_ptr failure;
     std::vector<std::shared_ptr<StatementSlot>> statements;
 };
@@ -81,28 +98,69 @@ Counts& counts() {
     return *c;
 }
 
+// Changes that the server completed after the program had given them up and reported them as failed.
+struct LateChanges {
+    std::mutex mutex;
+    std::vector<std::string> completed;
+    std::function<void()> wake;
+};
+
+LateChanges& lateChanges() {
+    // Never destroyed: workers may still end while the process ends.
+    static LateChanges* const late = new LateChanges;
+    return *late;
+}
+
+void changeCompletedLate(const std::string& change) {
+    LateChanges& late = lateChanges();
+    std::lock_guard<std::mutex> lock(late.mutex);
+    late.completed.push_back(change);
+    if (late.wake) late.wake();
+}
+
+// An ODBC cancel reaches a statement only while the driver processes it: one that comes just before the
+// driver has sent the statement, or while it waits for a lock the driver has not yet reported, can be lost.
+// So the cancel is sent again, a few times and spaced, for as long as the statement lives.
+constexpr std::chrono::milliseconds kCancelSpacing[] = {
+    std::chrono::milliseconds(0), std::chrono::milliseconds(1000), std::chrono::milliseconds(3000)};
+
+void cancelSent() {
+    std::lock_guard<std::mutex> lock(counts().mutex);
+    --counts().cancelsInFlight;
+    counts().changed.notify_all();
+}
+
 void sendCancel(const std::shared_ptr<StatementSlot>& slot) {
     if (!slot->sent || slot->cancelRequested.exchange(true)) return;
     {
         std::lock_guard<std::mutex> lock(counts().mutex);
         ++counts().cancelsInFlight;
     }
-    std::thread([slot] {
-        {
-            std::lock_guard<std::mutex> lock(slot->mutex);
-            if (slot->live) {
+    try {
+        std::thread([slot] {
+            bool first = true;
+            std::unique_lock<std::mutex> lock(slot->mutex);
+            for (const auto spacing : kCancelSpacing) {
+                if (spacing.count() > 0 && slot->freed.wait_for(lock, spacing, [&] { return !slot->live; }))
+                    break;
+                if (!slot->live) break;
                 ++cancelCount;
                 SQLCancel(slot->handle);
+                if (first) cancelSent();
+                first = false;
             }
-        }
-        std::lock_guard<std::mutex> lock(counts().mutex);
-        --counts().cancelsInFlight;
-        counts().changed.notify_all();
-    }).detach();
+            if (first) cancelSent();
+        }).detach();
+    } catch (...) {
+        // No thread for the cancel: the statement's connection is given up all the same.
+        cancelSent();
+    }
 }
 
 // Threads that run errands. A worker that finishes takes the next errand; a few wait for more, the rest
-// end. An errand whose worker is stuck on the server holds up nothing else: the next one gets another.
+// end. An errand whose worker is stuck on the server holds up nothing else: the next one gets another. While
+// a server does not answer, every errand given up on it keeps its worker until the server lets it go; at
+// most kMostWorkers such threads live, and work beyond them fails at once.
 class Workers {
   public:
     static Workers& instance() {
@@ -111,31 +169,43 @@ class Workers {
         return *workers;
     }
 
-    void start(std::shared_ptr<Errand> errand) {
+    // Hands the errand to an idle worker or to a new one. Fails, and queues nothing, when no worker can be
+    // had: every errand that is queued runs.
+    void start(const std::shared_ptr<Errand>& errand) {
         {
-            std::lock_guard<std::mutex> lock(counts().mutex);
-            ++counts().errandsRunning;
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (idle_ > 0) {
+                --idle_;
+                queue_.push_back(errand);
+                wake_.notify_one();
+                return;
+            }
+            if (threads_ >= kMostWorkers)
+                throw DriverFailure(numberForState("HYT00"),
+                                    "Timeout expired: the server has not yet answered " +
+                                        std::to_string(kMostWorkers) +
+                                        " earlier requests, so nothing more is sent to it until it does.",
+                                    "HYT00");
+            ++threads_;
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(std::move(errand));
-        if (idle_ > 0) {
-            --idle_;
-            wake_.notify_one();
-        } else {
-            std::thread([this] { serve(); }).detach();
+        try {
+            std::thread([this, errand]() mutable { serve(std::move(errand)); }).detach();
+        } catch (...) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                --threads_;
+            }
+            throw DriverFailure(numberForState("HY001"),
+                                "Memory allocation error: no thread could be started for the work.", "HY001");
         }
     }
 
   private:
     static constexpr unsigned kMostIdle = 2;
+    static constexpr unsigned kMostWorkers = 32;
 
-    void serve() {
-        std::unique_lock<std::mutex> lock(mutex_);
+    void serve(std::shared_ptr<Errand> errand) {
         for (;;) {
-            wake_.wait(lock, [this] { return !queue_.empty(); });
-            std::shared_ptr<Errand> errand = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
             run(*errand);
             errand.reset();  // what the work owned goes now, given up or not
             {
@@ -143,9 +213,15 @@ class Workers {
                 --counts().errandsRunning;
                 counts().changed.notify_all();
             }
-            lock.lock();
-            if (idle_ >= kMostIdle) return;
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (idle_ >= kMostIdle) {
+                --threads_;
+                return;
+            }
             ++idle_;
+            wake_.wait(lock, [this] { return !queue_.empty(); });
+            errand = std::move(queue_.front());
+            queue_.pop_front();
         }
     }
 
@@ -157,27 +233,42 @@ class Workers {
         } catch (...) {
             failure = std::current_exception();
         }
-        errand.work = nullptr;  // the work's own objects go on this thread
+        try {
+            errand.work = nullptr;  // the work's own objects go on this thread
+        } catch (...) {
+        }
         current = nullptr;
-        std::lock_guard<std::mutex> lock(errand.mutex);
-        errand.failure = failure;
-        errand.done = true;
-        errand.finished.notify_all();
+        bool completedLate = false;
+        {
+            std::lock_guard<std::mutex> lock(errand.mutex);
+            errand.failure = failure;
+            if (errand.outcome == Errand::Outcome::GivenUp)
+                completedLate = !failure && !errand.change.empty();
+            else
+                errand.outcome = Errand::Outcome::Finished;
+            errand.finished.notify_all();
+        }
+        if (completedLate) {
+            try {
+                changeCompletedLate(errand.change);
+            } catch (...) {
+            }
+        }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Errand>> queue_;
     unsigned idle_ = 0;
+    unsigned threads_ = 0;
 };
 
 bool overItsLimit(const Errand& errand) {
-    const unsigned long limit = errand.waitLimit;
-    if (limit == 0) return false;
     // A moment's grace, so that a server that keeps the limit itself says so in its own words.
     constexpr std::chrono::milliseconds kGrace{250};
-    const Clock::duration waited = Clock::duration(ticksNow() - errand.waitStart);
-    return waited > std::chrono::seconds(limit) + kGrace;
+    const std::int64_t deadline = std::min(errand.errandDeadline.load(), errand.waitDeadline.load());
+    if (deadline == kNoDeadline) return false;
+    return ticksNow() > deadline + std::chrono::duration_cast<Clock::duration>(kGrace).count();
 }
 
 }  // namespace
@@ -190,8 +281,20 @@ void setLimits(const Limits& limits) {
 }
 
 void runAside(std::function<void()> work, const std::function<void()>& meanwhile,
-              std::chrono::milliseconds interval, std::shared_ptr<Errand>* running) {
-    auto errand = std::make_shared<Errand>(std::move(work));
+              std::chrono::milliseconds interval, std::shared_ptr<Errand>* running, std::string change) {
+    auto errand = std::make_shared<Errand>(std::move(work), std::move(change));
+    {
+        std::lock_guard<std::mutex> lock(counts().mutex);
+        ++counts().errandsRunning;
+    }
+    try {
+        Workers::instance().start(errand);
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(counts().mutex);
+        --counts().errandsRunning;
+        counts().changed.notify_all();
+        throw;
+    }
     {
         std::lock_guard<std::mutex> lock(counts().mutex);
         auto& list = counts().waitedOn;
@@ -207,27 +310,28 @@ void runAside(std::function<void()> work, const std::function<void()>& meanwhile
     } named{running, running ? *running : nullptr};
     if (running) *running = errand;
 
-    Workers::instance().start(errand);
     std::exception_ptr interrupted;
     for (;;) {
         {
+            // Whether the work finished or is given up is decided here, once, under the errand's lock: work
+            // that has finished keeps its outcome, even when a cancel came after it (a change that the server
+            // made is reported as made; a deletion then goes on to its voice file).
             std::unique_lock<std::mutex> lock(errand->mutex);
-            errand->finished.wait_for(lock, interval, [&] { return errand->done; });
-        }
-        // Work that has ended keeps its outcome, even when a cancel came after it: a change that the server
-        // made is reported as made (a deletion then goes on to its voice file).
-        {
-            std::lock_guard<std::mutex> lock(errand->mutex);
-            if (errand->done) break;
-        }
-        if (errand->cancelled) {
-            errand->givenUp = true;
-            cancelledFailure();
-        }
-        if (overItsLimit(*errand)) {
-            errand->givenUp = true;
-            cancel(errand);
-            throw DriverFailure(numberForState("HYT00"), "Query timeout expired", "HYT00");
+            errand->finished.wait_for(lock, interval,
+                                      [&] { return errand->outcome == Errand::Outcome::Finished; });
+            if (errand->outcome == Errand::Outcome::Finished) break;
+            if (errand->cancelled) {
+                errand->outcome = Errand::Outcome::GivenUp;
+                lock.unlock();
+                cancel(errand);
+                cancelledFailure();
+            }
+            if (overItsLimit(*errand)) {
+                errand->outcome = Errand::Outcome::GivenUp;
+                lock.unlock();
+                cancel(errand);
+                throw DriverFailure(numberForState("HYT00"), "Query timeout expired", "HYT00");
+            }
         }
         if (meanwhile) {
             try {
@@ -276,17 +380,35 @@ unsigned long cancelsMade() { return cancelCount.load(); }
 
 void waitBegins(unsigned long limitSeconds) {
     if (!current) return;
-    current->waitLimit = limitSeconds;
-    current->waitStart = ticksNow();
+    current->waitDeadline = deadlineIn(limitSeconds);
 }
 
 void rowRead() {
     if (!current) return;
     if (current->cancelled) cancelledFailure();
-    if ((++current->rows & 63u) == 0) waitBegins(statementLimit);
+    // Rows come: the server answers, and from here on only each wait for the next rows has its limit.
+    if (current->rows++ == 0) current->errandDeadline = kNoDeadline;
+    if ((current->rows & 63u) == 0) waitBegins(statementLimit);
 }
 
-bool givenUp() { return current && (current->givenUp || current->cancelled); }
+bool givenUp() {
+    if (!current) return false;
+    if (current->cancelled) return true;
+    std::lock_guard<std::mutex> lock(current->mutex);
+    return current->outcome == Errand::Outcome::GivenUp;
+}
+
+void whenGivenUpChangesComplete(std::function<void()> wake) {
+    LateChanges& late = lateChanges();
+    std::lock_guard<std::mutex> lock(late.mutex);
+    late.wake = std::move(wake);
+}
+
+std::vector<std::string> givenUpChangesCompleted() {
+    LateChanges& late = lateChanges();
+    std::lock_guard<std::mutex> lock(late.mutex);
+    return std::exchange(late.completed, {});
+}
 
 std::shared_ptr<StatementSlot> statementMade(SQLHSTMT statement) {
     auto slot = std::make_shared<StatementSlot>(statement);
@@ -302,6 +424,7 @@ void statementFreed(const std::shared_ptr<StatementSlot>& slot) {
     {
         std::lock_guard<std::mutex> lock(slot->mutex);
         slot->live = false;
+        slot->freed.notify_all();
     }
     if (current) {
         std::lock_guard<std::mutex> lock(current->mutex);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pellucid::odbc {
 
@@ -35,14 +36,28 @@ class Errand;
 // - cancelled (cancel(), cancelAll()): at once, with "HY008";
 // - a wait on the server longer than its limit (a login, a statement, the next row): with "HYT00", and the
 //   statement is cancelled.
-// Work given up this way ends when the server lets it, on its own thread; the connection it used is not
-// used again, and a stuck worker holds up no later work. `running`, when given, names the errand while it
-// runs, for cancel().
+// - the whole errand waiting on the server longer than one statement may (a reset, a fresh login and the
+//   statement share that limit until the first row comes): with "HYT00" too.
+// Whether the work finished or was given up is decided once: work that finished keeps its outcome, whatever
+// the caller's side did meanwhile. Work given up this way ends when the server lets it, on its own thread;
+// its statements are cancelled (again, a few times, while they live), the connection it used is not used
+// again, and a stuck worker holds up no later work; work that cannot get a worker fails before anything is
+// sent. `running`, when given, names the errand while it runs, for cancel(). `change` names, for the run
+// log, what the work changes on the server (empty for work that only reads): when such work completes after
+// it was given up, it is kept for givenUpChangesCompleted().
 void runAside(std::function<void()> work, const std::function<void()>& meanwhile,
-              std::chrono::milliseconds interval, std::shared_ptr<Errand>* running = nullptr);
+              std::chrono::milliseconds interval, std::shared_ptr<Errand>* running = nullptr,
+              std::string change = {});
 
-// Cancels an errand: its waiter stops waiting, and a statement of it that the server has gets one SQLCancel,
-// sent from a thread of its own (a cancel can wait on the server too). Neither waits for anything.
+// Changes that the server completed after the program had given them up, and reported them as failed, in
+// the words given to runAside; each is taken once. `wake` is called, on the worker's thread, each time one
+// is added (it must only hand the news on to the window's thread); null: nobody is woken.
+void whenGivenUpChangesComplete(std::function<void()> wake);
+std::vector<std::string> givenUpChangesCompleted();
+
+// Cancels an errand: its waiter stops waiting, and a statement of it that the server has gets a SQLCancel,
+// sent from a thread of its own (a cancel can wait on the server too), and again a few times, spaced, while
+// the statement lives. Neither waits for anything.
 void cancel(const std::shared_ptr<Errand>& errand);
 // Cancels every errand that runs now.
 void cancelAll();
