@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -327,6 +328,38 @@ TEST_F(Win32Accessibility, EveryListenedCellSaysItsValue) {
         }
     }
     EXPECT_EQ(heard, 2);
+
+    // Drawn, a Listened cell shows its check box alone: right of the box it is all the cell's background,
+    // where its text would stand.
+    RECT client{};
+    GetClientRect(list, &client);
+    const BITMAPINFOHEADER format{sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP picture =
+        CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&format), DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(picture, nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    SendMessageW(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    GdiFlush();
+    const auto pixel = [&](LONG x, LONG y) { return static_cast<const DWORD*>(bits)[y * client.right + x]; };
+    for (int r = 0; r < rows; ++r) {
+        RECT cell{LVIR_BOUNDS, 4, 0, 0};
+        SendMessageW(list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&cell));
+        // The box: 4 pixels in, 195 twips wide (less in a lower row).
+        const LONG side = std::min<LONG>(testing::pixels(195, review->dpi()), cell.bottom - cell.top - 2);
+        const LONG box = cell.left + 4 + side + 1;
+        ASSERT_LT(box + 8, std::min(cell.right, client.right)) << "the cell is too narrow to tell";
+        const DWORD background = pixel(cell.right - 3, (cell.top + cell.bottom) / 2);
+        int marks = 0;
+        for (LONG y = cell.top + 2; y < cell.bottom - 2; ++y)
+            for (LONG x = box; x < cell.right - 3 && x < client.right; ++x)
+                marks += pixel(x, y) != background;
+        EXPECT_EQ(marks, 0) << "row " << r << ": something is drawn beside the check box";
+    }
+    SelectObject(dc, old);
+    DeleteObject(picture);
+    DeleteDC(dc);
     click(*review, "cmdExit");
 }
 
