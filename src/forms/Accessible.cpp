@@ -48,10 +48,6 @@ std::string accessibleNameOf(const Control& control) {
     return {};
 }
 
-bool isInteractive(const Control& control) {
-    return control.kind() != ControlKind::Label && control.kind() != ControlKind::Frame;
-}
-
 std::string checkStateName(CheckState state) {
     switch (state) {
         case CheckState::Checked:

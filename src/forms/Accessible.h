@@ -16,10 +16,6 @@ std::string nameFromCaption(const std::string& caption);
 // its own caption; empty for a control that has none of them.
 std::string accessibleNameOf(const Control& control);
 
-// Whether the person works with the control (a screen reader must be able to name it): not a label, a frame
-// or a control that is never shown.
-bool isInteractive(const Control& control);
-
 // What a cell's check box says: "Yes" when checked, "No" when not, nothing without a box.
 std::string checkStateName(CheckState state);
 

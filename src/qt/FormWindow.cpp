@@ -50,9 +50,8 @@ class LinkAccessible : public QAccessibleWidget {
     }
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
-            QString caption = static_cast<QLabel*>(widget())->text();
             QTextDocument document;
-            document.setHtml(caption);
+            document.setHtml(static_cast<QLabel*>(widget())->text());
             return document.toPlainText();
         }
         return QAccessibleWidget::text(t);

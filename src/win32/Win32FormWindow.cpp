@@ -519,6 +519,7 @@ void Win32FormWindow::formChanged() {
         const Control& c = *item.control;
         if (!item.window) continue;
         showControl(c, item);
+        if (item.nameLabel) setWindowText(item.nameLabel, toWide(accessibleNameOf(c)));
         const bool enabled = shownEnabled(c);
         const bool visible = shownVisible(c);
         // The focus does not stay on a control that stops taking input: it goes on as the form says, once
