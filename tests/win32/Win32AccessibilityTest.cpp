@@ -24,8 +24,9 @@
 // has a caption of its own (a button, a check box, an option, a link) by that caption, and one whose window
 // text is its value (a text box, a date picker, a list) by the static text that comes right before it among
 // the window's controls: it walks back over the controls (GetWindow with GW_HWNDPREV) and stops at the first
-// static text, or at a control that starts a tab group. Wine does not follow that rule itself, so the tests
-// follow it over the real windows; the role comes from the control's class and style, as the system reads it.
+// static text, or at a control that starts a tab group. Wine 8 gives no accessible object for a control
+// (AccessibleObjectFromWindow answers E_NOINTERFACE), so the tests follow that rule over the real windows;
+// the role comes from the control's class and style, as the system reads it.
 
 namespace pellucid {
 namespace {
