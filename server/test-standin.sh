@@ -185,6 +185,72 @@ test_small_profile_cases() {
     expect_eq "qrm search apostrophe" "$(q qrm "SELECT DisplayName FROM vw_Subscriber WHERE LastName LIKE 'O''BRIEN'")" "Zoë O'Brien"
 }
 
+# Comparisons as the server makes them, where the program's statements meet them: each case is a
+# condition on the newer family's subscribers (aarcher bbaker ccarter ddunn ebakerson zobrien) and the
+# aliases it keeps, or a statement and its answer.
+test_texts_and_identifiers_compare_as_the_server_compares_them() {
+    q qrm "SELECT standin_reset()" >/dev/null
+    local where expected statement
+    # "=" pads the shorter text with blanks and ignores case; LIKE reads sets and ranges in brackets,
+    # takes a backslash as itself, and counts every blank of the pattern.
+    local -a aliases=(
+        "Alias = 'AARCHER   '"                  "aarcher"
+        "Alias = ' aarcher'"                    ""
+        "Alias <> 'bbaker  '"                   "aarcher ccarter ddunn ebakerson zobrien"
+        "DisplayName = 'ZOË O''BRIEN'"          "zobrien"
+        "DisplayName = 'Zoe O''Brien'"          ""
+        "Alias IN ('DDUNN ', 'x')"              "ddunn"
+        "Alias LIKE 'A%'"                       "aarcher"
+        "Alias LIKE '[a-b]%'"                   "aarcher bbaker"
+        "Alias LIKE '[ZE]%'"                    "ebakerson zobrien"
+        "Alias LIKE '[^a-c]%'"                  "ddunn ebakerson zobrien"
+        "Alias NOT LIKE '[a-d]%'"               "ebakerson zobrien"
+        "Alias LIKE '_bak%'"                    "bbaker ebakerson"
+        "Alias LIKE 'aarcher '"                 ""
+        "Alias LIKE '%\\'"                      ""
+        "Alias LIKE 'a[%'"                      ""
+        "Alias LIKE '[c-a]%'"                   ""
+        "DisplayName LIKE 'zo[ëe] o''brien'"    "zobrien"
+        "ObjectID = '00000000-0000-0000-0000-000000000101'::varchar" "aarcher"
+        "'{00000000-0000-0000-0000-000000000102}'::text = ObjectID"   "bbaker"
+    )
+    for ((i = 0; i < ${#aliases[@]}; i += 2)); do
+        where=${aliases[i]}
+        expected=${aliases[i + 1]}
+        expect_eq "$where" "$(q qrm "SELECT string_agg(DISTINCT Alias, ' ' ORDER BY Alias) FROM vw_Subscriber WHERE $where")" "$expected"
+    done
+    local -a answers=(
+        # A text keeps its blanks as stored; grouping ignores them, and case.
+        "SELECT concat(Alias) || '|' FROM (VALUES ('x  '::tsql_text)) v(Alias)"                       "x  |"
+        "SELECT count(DISTINCT t) FROM (VALUES ('x'::tsql_text), ('X  '), ('x y')) v(t)"             "2"
+        # Sets and single characters match one character each; the pattern's other characters are themselves.
+        "SELECT 'a[b]c'::tsql_text LIKE 'a[[]b]c', 'a.c'::tsql_text LIKE 'a_c', 'abc'::tsql_text LIKE 'a.c'" "t|t|f"
+        "SELECT '(a+b)*'::tsql_text LIKE '(a+b)*', 'a^b\$'::tsql_text LIKE 'a^b\$', 'x|y'::tsql_text LIKE 'x'" "t|t|f"
+        # A null text is like nothing, and unlike nothing.
+        "SELECT (NULL::tsql_text LIKE '%') IS NULL, (NULL::tsql_text NOT LIKE '%') IS NULL"           "t|t"
+        # An identifier and its text, in either case, with or without braces.
+        "SELECT id = upper('0b5e1e8e-aaaa-4a4a-9999-00000000abcd'), '{0B5E1E8E-AAAA-4A4A-9999-00000000ABCD}'::varchar = id,
+                id <> '0b5e1e8e-aaaa-4a4a-9999-00000000abcd'::text FROM (VALUES ('0b5e1e8e-aaaa-4a4a-9999-00000000abcd'::uuid)) v(id)" "t|t|f"
+        # The heard flag compared with '0', as the list counts the recipients who have not heard a message.
+        "SELECT count(*) FROM vw_BroadcastMessageRecipient WHERE Status = '0' AND BroadcastMessageObjectID = '00000000-0000-0000-0000-000000000201'" "4"
+    )
+    for ((i = 0; i < ${#answers[@]}; i += 2)); do
+        statement=${answers[i]}
+        expected=${answers[i + 1]}
+        expect_eq "$statement" "$(q qrm "$statement")" "$expected"
+    done
+    expect_match "a text that is no identifier" "$(q qrm "SELECT count(*) FROM vw_Subscriber WHERE ObjectID = 'nope'::text")" \
+        "invalid input syntax for type uuid"
+    # A unique name is unique whatever its case and trailing blanks.
+    expect_match "unique ignoring case and blanks" \
+        "$(q qrm "INSERT INTO VoiceFileAllocation (FileName) VALUES ('Same.wav'), ('same.WAV  ')")" "duplicate key"
+    # Through ODBC, with the program's connection string, and in the older family's procedure's look-up.
+    expect_match "= through ODBC" "$(odbc qrm "SELECT Alias FROM vw_Subscriber WHERE Alias = 'BBAKER  '")" "bbaker"
+    expect_eq "4x configuration look-up" "$(q 4x "INSERT INTO Configuration (FullName, ValueString) VALUES ('Some Name', 'v');
+        SELECT ValueString FROM vw_Configuration WHERE FullName = 'some name  '")" "v"
+    q 4x "SELECT standin_reset()" >/dev/null
+}
+
 test_4x_create_procedure() {
     q 4x "SELECT standin_reset()" >/dev/null
     local out
@@ -333,6 +399,7 @@ all_tests=(
     test_registry_files_and_folders
     test_voice_files_of_the_small_profile
     test_small_profile_cases
+    test_texts_and_identifiers_compare_as_the_server_compares_them
     test_4x_create_procedure
     test_qrm_procedures
     test_procedure_parameters_as_odbc_lists_them

@@ -5,19 +5,17 @@
 --
 -- Object ids are uuid and are NOT unique in the tables: the client must cope with
 -- two rows under one id, so every table has a surrogate key RowID instead.
--- Texts that the server compares case-insensitively are citext.
-
-CREATE EXTENSION IF NOT EXISTS citext;
+-- Texts are tsql_text, compared as the server compares them (standin.sql).
 
 CREATE TABLE Subscriber (
     RowID              serial PRIMARY KEY,
     SubscriberObjectID uuid    NOT NULL,
     SubscriberType     integer NOT NULL DEFAULT 1,   -- 1 and 3 receive broadcasts, others do not
-    Alias              citext,
-    DisplayName        citext,
-    DTMFAccessID       citext,
-    FirstName          citext,
-    LastName           citext
+    Alias              tsql_text,
+    DisplayName        tsql_text,
+    DTMFAccessID       tsql_text,
+    FirstName          tsql_text,
+    LastName           tsql_text
 );
 CREATE INDEX subscriber_objectid ON Subscriber (SubscriberObjectID);
 
@@ -28,13 +26,13 @@ CREATE VIEW vw_Subscriber AS
 CREATE TABLE BroadcastMessage (
     RowID                    serial PRIMARY KEY,
     BroadcastMessageObjectID uuid NOT NULL,
-    Description              citext,
-    MessageID                citext,
+    Description              tsql_text,
+    MessageID                tsql_text,
     Owner                    uuid,
     CreationTime             timestamp,
     StartTime                timestamp,
     EndTime                  timestamp,
-    StreamPath               citext,
+    StreamPath               tsql_text,
     Priority                 integer
 );
 CREATE INDEX broadcastmessage_objectid ON BroadcastMessage (BroadcastMessageObjectID);

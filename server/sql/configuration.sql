@@ -2,8 +2,8 @@
 
 CREATE TABLE Configuration (
     RowID       serial PRIMARY KEY,
-    FullName    citext NOT NULL,
-    ValueString citext
+    FullName    tsql_text NOT NULL,
+    ValueString tsql_text
 );
 CREATE INDEX configuration_fullname ON Configuration (FullName);
 

@@ -5,21 +5,20 @@
 --
 -- Object ids are uuid and are NOT unique in the tables: the client must cope with
 -- two rows under one id, so every table has a surrogate key RowID instead.
--- Texts that the server compares case-insensitively are citext.
+-- Texts are tsql_text, compared as the server compares them (standin.sql).
 --
 -- Every stored procedure writes one row into AuditLog: who called it (@AuditAlias),
 -- with which tool (@AuditComponent), which procedure and when.
 
-CREATE EXTENSION IF NOT EXISTS citext;
 
 CREATE TABLE Subscriber (
     RowID        serial PRIMARY KEY,
     ObjectID     uuid NOT NULL,
-    Alias        citext,
-    DisplayName  citext,
-    DTMFAccessID citext,
-    FirstName    citext,
-    LastName     citext
+    Alias        tsql_text,
+    DisplayName  tsql_text,
+    DTMFAccessID tsql_text,
+    FirstName    tsql_text,
+    LastName     tsql_text
 );
 CREATE INDEX subscriber_objectid ON Subscriber (ObjectID);
 
@@ -28,9 +27,9 @@ CREATE VIEW vw_Subscriber AS
     FROM Subscriber;
 
 CREATE TABLE StreamFile (
-    RowID    serial PRIMARY KEY,
-    ObjectID uuid   NOT NULL,
-    FileName citext NOT NULL                          -- relative to the stream-files folder
+    RowID    serial    PRIMARY KEY,
+    ObjectID uuid      NOT NULL,
+    FileName tsql_text NOT NULL                       -- relative to the stream-files folder
 );
 CREATE INDEX streamfile_objectid ON StreamFile (ObjectID);
 
@@ -76,20 +75,20 @@ CREATE VIEW vw_BroadcastMessageRecipient AS
 -- csp_BroadcastMessageCreate registers a message for the file.
 CREATE TABLE VoiceFileAllocation (
     RowID           serial PRIMARY KEY,
-    FileName        citext    NOT NULL UNIQUE,
+    FileName        tsql_text NOT NULL UNIQUE,
     AllocatedAt     timestamp NOT NULL DEFAULT localtimestamp(3),
     ReserveTime     integer,
-    AuditAlias      citext,
-    AuditComponent  citext,
+    AuditAlias      tsql_text,
+    AuditComponent  tsql_text,
     MessageObjectID uuid
 );
 
 CREATE TABLE AuditLog (
     AuditID        serial PRIMARY KEY,
     AuditTime      timestamp NOT NULL DEFAULT localtimestamp(3),
-    ProcedureName  citext    NOT NULL,
-    AuditAlias     citext,
-    AuditComponent citext,
+    ProcedureName  tsql_text NOT NULL,
+    AuditAlias     tsql_text,
+    AuditComponent tsql_text,
     ObjectID       uuid,                              -- the message or file concerned, if any
     Detail         text
 );

@@ -33,19 +33,118 @@ BEGIN
 END
 $$;
 
--- The server's LIKE knows no escape character unless a statement names one, so a backslash in a
--- pattern is an ordinary character there; PostgreSQL's LIKE takes it as its escape (and a pattern
--- that ends in one is an error). LIKE on the case-insensitive text columns compares the server's
--- way: these operators take the place of the extension's own. No index serves them, nor could one
--- serve the search's patterns, which start with a wildcard.
+-- Texts as the server keeps them under its default collation (case-insensitive, accent-sensitive):
+-- "=", "<>", ordering, grouping and unique keys ignore letter case and trailing blanks, so that
+-- Alias = 'X   ' finds 'x' ("How SQL Server compares strings with trailing spaces": comparisons pad
+-- the shorter string with blanks; only LIKE does not). The blank-padded character type compares
+-- without trailing blanks, and a nondeterministic ICU collation at strength 2 ignores case; both are
+-- built in, and a search grouped by five such columns sorts faster than on the text extension's type.
+-- A value keeps its trailing blanks when stored and read back; cast to text it loses them.
+CREATE COLLATION tsql_ci (provider = icu, locale = 'und-u-ks-level2', deterministic = false);
+CREATE DOMAIN tsql_text AS bpchar COLLATE tsql_ci;
+
+-- LIKE as the server reads a pattern ("LIKE (Transact-SQL)"): "%" any text, "_" any one character,
+-- "[abc]" and "[a-c]" any one character of the set or range, "[^a]" any one character outside it;
+-- every other character stands for itself, a backslash too (the server knows no escape character
+-- unless a statement names one, where PostgreSQL's LIKE takes the backslash as its escape). Letter
+-- case is ignored as the columns' collation does. Every character of the pattern counts, trailing
+-- blanks too; the program's patterns are Unicode, for which the value's trailing blanks count as
+-- well. A "[" that no "]" closes leaves nothing to match (the documentation gives it no meaning).
+--
+-- The pattern becomes an anchored case-insensitive regular expression, once per statement: the
+-- translation is immutable and the pattern is the statement's parameter, so the planner makes it a
+-- constant. No index serves these, nor could one serve the search's patterns, which start with a
+-- wildcard.
+CREATE FUNCTION standin_like_regex(pattern text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE STRICT AS $$
+DECLARE
+    p      text COLLATE "default" := pattern;
+    result text COLLATE "default" := '^';
+    i      integer := 1;
+    n      integer := length(pattern);
+    c      text COLLATE "default";
+    closes integer;
+    chars  text COLLATE "default";
+BEGIN
+    WHILE i <= n LOOP
+        c := substr(p, i, 1);
+        IF c = '%' THEN
+            result := result || '.*';
+        ELSIF c = '_' THEN
+            result := result || '.';
+        ELSIF c = '[' THEN
+            closes := strpos(substr(p, i + 1), ']');
+            IF closes <= 1 THEN
+                RETURN NULL;
+            END IF;
+            chars := substr(p, i + 1, closes - 1);
+            result := result || '[';
+            IF left(chars, 1) = '^' AND length(chars) > 1 THEN
+                result := result || '^';
+                chars := substr(chars, 2);
+            END IF;
+            result := result || regexp_replace(chars, '([\\\[\]^])', '\\\1', 'g') || ']';
+            i := i + closes;
+        ELSE
+            result := result || regexp_replace(c, '([.^$*+?(){}|\\\[\]])', '\\\1');
+        END IF;
+        i := i + 1;
+    END LOOP;
+    result := result || '$';
+    BEGIN
+        PERFORM '' ~ result;  -- a range the wrong way round ("[c-a]") matches nothing
+    EXCEPTION WHEN invalid_regular_expression THEN
+        RETURN NULL;
+    END;
+    RETURN result;
+END
+$$;
+-- A pattern of the server's kind as it was written, trailing blanks and all (a cast to text drops
+-- them). The value is matched as it was stored, by the blank-padded type's own operator under the
+-- database's collation: the planner puts the comparison into the statement and estimates it from the
+-- column's statistics, as it does for its own LIKE.
+CREATE FUNCTION standin_like_regex(pattern tsql_text) RETURNS text
+LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT standin_like_regex(concat(pattern)) $$;
+
+CREATE FUNCTION standin_like(tsql_text, text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT ($1 COLLATE "default") ~* standin_like_regex($2) $$;
+CREATE FUNCTION standin_like(tsql_text, tsql_text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT ($1 COLLATE "default") ~* standin_like_regex($2) $$;
+CREATE FUNCTION standin_not_like(tsql_text, text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT ($1 COLLATE "default") !~* standin_like_regex($2) $$;
+CREATE FUNCTION standin_not_like(tsql_text, tsql_text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$ SELECT ($1 COLLATE "default") !~* standin_like_regex($2) $$;
+CREATE OPERATOR ~~ (LEFTARG = tsql_text, RIGHTARG = text, FUNCTION = standin_like, NEGATOR = !~~);
+CREATE OPERATOR ~~ (LEFTARG = tsql_text, RIGHTARG = tsql_text, FUNCTION = standin_like, NEGATOR = !~~);
+CREATE OPERATOR !~~ (LEFTARG = tsql_text, RIGHTARG = text, FUNCTION = standin_not_like, NEGATOR = ~~);
+CREATE OPERATOR !~~ (LEFTARG = tsql_text, RIGHTARG = tsql_text, FUNCTION = standin_not_like, NEGATOR = ~~);
+
+-- The text extension stays for tables that tests make of their own; its LIKE reads patterns the
+-- server's way too.
 CREATE EXTENSION IF NOT EXISTS citext;
 ALTER EXTENSION citext DROP OPERATOR ~~ (citext, citext);
 ALTER EXTENSION citext DROP OPERATOR ~~ (citext, text);
 DROP OPERATOR ~~ (citext, citext);
 DROP OPERATOR ~~ (citext, text);
 CREATE FUNCTION standin_like(citext, text) RETURNS boolean
-LANGUAGE sql IMMUTABLE AS $$ SELECT $1::text ILIKE replace($2, '\', '\\') $$;
+LANGUAGE sql IMMUTABLE AS $$ SELECT $1::text ~* standin_like_regex($2) $$;
 CREATE FUNCTION standin_like(citext, citext) RETURNS boolean
-LANGUAGE sql IMMUTABLE AS $$ SELECT $1::text ILIKE replace($2::text, '\', '\\') $$;
+LANGUAGE sql IMMUTABLE AS $$ SELECT $1::text ~* standin_like_regex($2::text) $$;
 CREATE OPERATOR ~~ (LEFTARG = citext, RIGHTARG = text, FUNCTION = standin_like);
 CREATE OPERATOR ~~ (LEFTARG = citext, RIGHTARG = citext, FUNCTION = standin_like);
+
+-- A uniqueidentifier compared with its text form ("Data Type Precedence": the text converts to the
+-- identifier), in either letter case, with or without braces; text that is no identifier fails the
+-- conversion. Inlined, the comparison keeps the identifier's index.
+CREATE FUNCTION standin_uuid_eq(uuid, text) RETURNS boolean
+LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT $1 = $2::uuid $$;
+CREATE FUNCTION standin_uuid_eq(text, uuid) RETURNS boolean
+LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT $1::uuid = $2 $$;
+CREATE FUNCTION standin_uuid_ne(uuid, text) RETURNS boolean
+LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT $1 <> $2::uuid $$;
+CREATE FUNCTION standin_uuid_ne(text, uuid) RETURNS boolean
+LANGUAGE sql IMMUTABLE STRICT AS $$ SELECT $1::uuid <> $2 $$;
+CREATE OPERATOR = (LEFTARG = uuid, RIGHTARG = text, FUNCTION = standin_uuid_eq, COMMUTATOR = =, NEGATOR = <>);
+CREATE OPERATOR = (LEFTARG = text, RIGHTARG = uuid, FUNCTION = standin_uuid_eq, COMMUTATOR = =, NEGATOR = <>);
+CREATE OPERATOR <> (LEFTARG = uuid, RIGHTARG = text, FUNCTION = standin_uuid_ne, COMMUTATOR = <>, NEGATOR = =);
+CREATE OPERATOR <> (LEFTARG = text, RIGHTARG = uuid, FUNCTION = standin_uuid_ne, COMMUTATOR = <>, NEGATOR = =);

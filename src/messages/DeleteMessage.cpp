@@ -77,21 +77,30 @@ std::string storedNameOf(const Recordset& rows, const Program& program) {
 
 // Whether every voice file that the message's rows name lies inside the stream-files folder: one named out
 // of it is not ours to delete (the person is told), and the message then stays whole. A server that cannot
-// be asked here is reported by the deletion's own steps.
-bool voiceFilesInsideFolder(Program& program, const std::string& objectId, const std::string& folder) {
-    auto check = FailureHandler::silent();
+// be asked is reported, and the deletion goes no further.
+enum class VoiceFiles { Inside, OutOfFolder, NotRead };
+VoiceFiles voiceFilesInsideFolder(Program& program, const std::string& objectId, const std::string& folder,
+                                  FailureHandler& handler) {
     Recordset rows;
     const CloseQuietly cleanUp{rows};
-    check.step([&] {
-        rows.Open(kFamily4x.messageRows, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly,
-                  {objectId});
-    });
-    while (!check.test([&] { return rows.Eof(); })) {
-        const std::string name = check.value(std::string(), [&] { return storedNameOf(rows, program); });
-        if (!messageFilePath(program.platform.person, folder, name, Refused::NothingDeleted)) return false;
-        if (!check.step([&] { rows.MoveNext(); })) break;
+    if (!handler.step([&] {
+            rows.Open(kFamily4x.messageRows, program.gConnectionString, CursorType::Keyset,
+                      LockType::ReadOnly, {objectId});
+        }))
+        return VoiceFiles::NotRead;
+    for (;;) {
+        bool atEnd = true;
+        std::string name;
+        if (!handler.step([&] {
+                atEnd = rows.Eof();
+                if (!atEnd) name = storedNameOf(rows, program);
+            }))
+            return VoiceFiles::NotRead;
+        if (atEnd) return VoiceFiles::Inside;
+        if (!messageFilePath(program.platform.person, folder, name, Refused::NothingDeleted))
+            return VoiceFiles::OutOfFolder;
+        if (!handler.step([&] { rows.MoveNext(); })) return VoiceFiles::NotRead;
     }
-    return true;
 }
 
 // Puts the removal of a voice file in the log, and on disk, then removes it. A file that cannot be removed
@@ -170,9 +179,13 @@ void deleteOn4x(Program& program, const std::string& objectId, DeletionSteps& st
     std::string folder;
     Removed removed;
     if (steps.handler.step([&] { folder = strGetStreamFilesPath(program); })) {
+        const VoiceFiles files = folder.empty()
+                                     ? VoiceFiles::Inside
+                                     : voiceFilesInsideFolder(program, objectId, folder, steps.handler);
         // A voice file named out of the folder has been named to the person: the message stays whole.
-        if ((!folder.empty() && !voiceFilesInsideFolder(program, objectId, folder)) ||
-            !deleteMessageRows(program, objectId, folder, steps.handler, removed)) {
+        if (files == VoiceFiles::OutOfFolder ||
+            (files == VoiceFiles::Inside &&
+             !deleteMessageRows(program, objectId, folder, steps.handler, removed))) {
             steps.failed = true;
             return;
         }

@@ -40,8 +40,7 @@ void RefreshMessageList(Program& program, Grid& grid) {
     messages.letEventsRunWith(&pacer);
     log("Querying vw_BroadcastMessage");
     handler.step([&] {
-        messages.Open("SELECT * FROM vw_BroadcastMessage", program.gConnectionString, CursorType::Keyset,
-                      LockType::ReadOnly);
+        messages.Open(kMessageList, program.gConnectionString, CursorType::Keyset, LockType::ReadOnly);
     });
     log("vw_BroadcastMessage query complete");
 
@@ -89,7 +88,8 @@ void RefreshMessageList(Program& program, Grid& grid) {
                 if (handler.test([&] { return lookup.RecordCount() == 1; })) {
                     handler.step([&] {
                         // A sender without a name shows empty, as a null cell of the review and the search.
-                        grid.SetCellText(row, column("Sender"), lookup.FieldText("DisplayName", regional));
+                        grid.SetCellText(row, column("Sender"),
+                                         lookup.FieldText(kSubscriberDisplayName, regional));
                     });
                 } else {
                     person.showMessage("Could not find subscriber that created this message with ObjectID=" +

@@ -6,10 +6,27 @@
 namespace pellucid {
 
 // What each server family calls the things the program works on, and what the program sends it: every
-// statement, procedure, view and column name that differs between the families lives in the family's table
-// below, and the subsystems ask it (the names of a procedure's own parameters stay with its call, as each
-// family's procedures take their own lists). A value from the person or from the server goes into a
-// statement as its bound parameter ("?"), never into its text. Null: the family has no such statement.
+// statement, procedure, view and column name lives here, those that differ between the families in the
+// family's table below, and the subsystems ask it (the names of a procedure's own parameters stay with its
+// call, as each family's procedures take their own lists). A value from the person or from the server goes
+// into a statement as its bound parameter ("?"), never into its text. Null: the family has no such statement.
+
+// The message list: every message, as vw_BroadcastMessage lists them (both families).
+inline constexpr const char* kMessageList = "SELECT * FROM vw_BroadcastMessage";
+
+// A value of the server's configuration by its name, and the column that holds the value (both families).
+inline constexpr const char* kConfigurationValue =
+    "SELECT FullName, ValueString FROM vw_Configuration WHERE FullName=?";
+inline constexpr const char* kConfigurationValueColumn = "ValueString";
+
+// vw_Subscriber's columns that the search compares and shows, the review shows and the list's sender reads
+// (both families).
+inline constexpr const char* kSubscriberAlias = "Alias";
+inline constexpr const char* kSubscriberDisplayName = "DisplayName";
+inline constexpr const char* kSubscriberExtension = "DTMFAccessID";
+inline constexpr const char* kSubscriberFirstName = "FirstName";
+inline constexpr const char* kSubscriberLastName = "LastName";
+
 struct Family {
     // vw_BroadcastMessage, as the message list reads it ("SELECT *").
     const char* messageId;       // the message's identifier
@@ -121,8 +138,9 @@ inline const Family& familyOf(bool quorum) { return quorum ? kFamilyQrm : kFamil
 // The subscriber search that compares `column` (FirstName, LastName, Alias or DTMFAccessID) with a LIKE
 // pattern, its one parameter; grouped by every selected column, so that identical rows show once.
 inline std::string subscriberSearch(const Family& family, std::string_view column) {
-    const std::string columns =
-        std::string("Alias, DisplayName, DTMFAccessID, FirstName, LastName, ") + family.subscriberId;
+    const std::string columns = std::string(kSubscriberAlias) + ", " + kSubscriberDisplayName + ", " +
+                                kSubscriberExtension + ", " + kSubscriberFirstName + ", " +
+                                kSubscriberLastName + ", " + family.subscriberId;
     return "SELECT " + columns + " FROM vw_Subscriber WHERE " + std::string(column) + " LIKE ?" +
            family.receiversOnly + " GROUP BY " + columns;
 }

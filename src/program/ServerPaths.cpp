@@ -7,6 +7,7 @@
 #include "core/Person.h"
 #include "platform/Database.h"
 #include "platform/RegistryAPI.h"
+#include "program/Family.h"
 #include "program/Program.h"
 #include "program/RegistryKeys.h"
 
@@ -78,8 +79,8 @@ std::string strPullConfigurationString(Program& program, const std::string& full
     Recordset configuration;
     auto closeQuietly = [&] { FailureHandler::silent().step([&] { configuration.Close(); }); };
     handler.step([&] {
-        configuration.Open("SELECT FullName, ValueString FROM vw_Configuration WHERE FullName=?",
-                           program.gConnectionString, CursorType::Keyset, LockType::ReadOnly, {fullName});
+        configuration.Open(kConfigurationValue, program.gConnectionString, CursorType::Keyset,
+                           LockType::ReadOnly, {fullName});
     });
     if (handler.test([&] { return configuration.RecordCount() == 0; })) {
         closeQuietly();
@@ -94,7 +95,7 @@ std::string strPullConfigurationString(Program& program, const std::string& full
     }
     std::string value;
     handler.step([&] {
-        const Value& stored = configuration.Field("ValueString");
+        const Value& stored = configuration.Field(kConfigurationValueColumn);
         if (!isNull(stored)) value = std::get<std::string>(stored);
     });
     closeQuietly();

@@ -14,8 +14,10 @@ namespace pellucid {
 
 namespace {
 // The text cells of a row: grid column key and the result's field.
-constexpr std::pair<const char*, const char*> kTextCells[] = {
-    {"FirstName", "FirstName"}, {"LastName", "LastName"}, {"Alias", "Alias"}, {"Extension", "DTMFAccessID"}};
+constexpr std::pair<const char*, const char*> kTextCells[] = {{"FirstName", kSubscriberFirstName},
+                                                              {"LastName", kSubscriberLastName},
+                                                              {"Alias", kSubscriberAlias},
+                                                              {"Extension", kSubscriberExtension}};
 
 // The designed window: its client area, and the frame that the resize rule's offsets were made for.
 constexpr TwipsSize kDesignedClient{6300, 3195};

@@ -91,16 +91,23 @@ void SubscriberSearchForm::Form_Load() {
 }
 
 std::string SubscriberSearchForm::searchColumn() const {
-    if (optSearchByFirstName.chosen) return "FirstName";
-    if (optSearchByLastName.chosen) return "LastName";
-    if (optSearchByAlias.chosen) return "Alias";
-    return "DTMFAccessID";
+    if (optSearchByFirstName.chosen) return kSubscriberFirstName;
+    if (optSearchByLastName.chosen) return kSubscriberLastName;
+    if (optSearchByAlias.chosen) return kSubscriberAlias;
+    return kSubscriberExtension;
 }
 
 std::string SubscriberSearchForm::searchPattern(const std::string& text) {
-    std::string pattern = text;
-    for (char& c : pattern)
-        if (c == '*') c = '%';
+    std::string pattern;
+    pattern.reserve(text.size());
+    for (char c : text) {
+        if (c == '*')
+            pattern += '%';
+        else if (c == '[')
+            pattern += "[[]";  // the set that holds only "[": the server's LIKE opens a set with "["
+        else
+            pattern += c;
+    }
     return pattern;
 }
 

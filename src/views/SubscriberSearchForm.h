@@ -38,7 +38,9 @@ class SubscriberSearchForm : public Form {
     // The grid's row activation: a double-click or Enter on a row.
     void myGrid_DblClick();
 
-    // The search text as a LIKE pattern: every "*" becomes "%", nothing else changes.
+    // The search text as a LIKE pattern: every "*" becomes "%"; "%" and "_" keep their meaning, and every
+    // other character is searched for as itself. A "[" goes in as "[[]", so that the server's LIKE reads no
+    // set of characters ("[a-c]", "[^a]") into what was typed; "]" and "^" then stand for themselves.
     static std::string searchPattern(const std::string& text);
 
   protected:

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "messages/DeleteMessage.h"
 #include "messages/MessageCommands.h"
 #include "platform/Database.h"
 #include "platform/odbc/Odbc.h"
@@ -115,6 +116,37 @@ TEST_F(GivenUpDeletion4x, ALockedRecipientTableStopsTheDeletionAtItsFirstStep) {
     EXPECT_EQ(serverRows(), rowsBefore);
     EXPECT_EQ(streamFiles(), filesBefore);
     EXPECT_GT(rowOf(id), 0);
+}
+
+// A deletion on a server that never answers fails within its own limit, not the sum of several: the reset of
+// the kept connection, the fresh login that would replace it and the statement share the one statement limit,
+// even with no login limit at all; and the deletion stops at that first failure.
+template <class Family>
+class StoppedServerDeletion : public testing::MessageCommands<Family> {};
+using Families = ::testing::Types<testing::On4x, testing::OnQrm>;
+TYPED_TEST_SUITE(StoppedServerDeletion, Families);
+
+TYPED_TEST(StoppedServerDeletion, FailsWithinItsOwnLimitAndStopsThere) {
+    this->select(testing::standInId(201));
+    bool endedWhileStopped = false;
+    {
+        testing::ServerStall stall(60);
+        ASSERT_TRUE(stall.stopped());
+        setDatabaseLimits({0, 1});
+        this->t.person.answers = {true};
+        // The deletion alone: its list's refill would wait on the stopped server too.
+        DeleteBroadcastMessage(this->t.program, testing::standInId(201));
+        endedWhileStopped = stall.stillStopped();
+    }
+    setDatabaseLimits({});
+    EXPECT_TRUE(endedWhileStopped) << "the deletion waited for the server to come back";
+    const auto& said = this->t.person.messages;
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said[0].rfind("Error " + std::to_string(odbc::numberForState("HYT00")) + " (", 0), 0u)
+        << said[0];
+    std::vector<std::string> expected{said[0]};
+    if (!this->quorum()) expected.push_back("The message was not deleted.");
+    EXPECT_EQ(said, expected);
 }
 
 // A deletion given up (Exit) while its procedure waits on the server, whose cancel cannot reach the server

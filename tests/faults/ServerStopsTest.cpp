@@ -76,7 +76,16 @@ class ServerStops : public StoppingTheServer<testing::MessageCommands<Family>> {
         ServerStopsAt stops(table, "BEFORE DELETE", level);
         this->select(id);
         this->deleteSelected(true);
-        EXPECT_TRUE(allAreReports(this->t.person.messages, ""));
+        // Error reports, and on the older family one word on what the deletion did before it stopped.
+        std::vector<std::string> reports;
+        long told = 0;
+        for (const std::string& message : this->t.person.messages)
+            if (message.rfind("The message was ", 0) == 0)
+                ++told;
+            else
+                reports.push_back(message);
+        EXPECT_EQ(told, this->quorum() ? 0 : 1) << ::testing::PrintToString(this->t.person.messages);
+        EXPECT_TRUE(allAreReports(reports, ""));
         EXPECT_FALSE(saysAnywhere(this->t.person.messages, "Message deleted"));
         ASSERT_TRUE(stops.restart());
     }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,20 @@ TEST(QtPersonTest, MessageBoxesShowOnlyTheCaptionButtonsThatAnswer) {
         EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
         EXPECT_EQ(static_cast<bool>(flags & Qt::WindowCloseButtonHint), c.closeBox);
     }
+}
+
+// A task posted from another thread (news of a change that the server completed late) runs on the window's
+// thread, inside a message box's own loop too.
+TEST(QtPersonTest, ATaskPostedFromAnotherThreadRunsInsideAMessageBoxsLoop) {
+    QtProgramLife life;
+    std::thread::id ranOn;
+    whenTopLevelShown<QMessageBox>([&](QMessageBox& box) {
+        std::thread([&] { life.post([&] { ranOn = std::this_thread::get_id(); }); }).join();
+        QTRY_VERIFY(ranOn != std::thread::id());
+        box.buttons().front()->click();
+    });
+    QtPerson().showMessage("Message added");
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
 // From the keyboard: a box opens on its first button, which Enter presses; Escape answers the OK box as its

@@ -65,6 +65,8 @@ class ServerStall {
     ServerStall& operator=(const ServerStall&) = delete;
 
     bool stopped() const { return stopped_; }
+    // Whether the server's processes are still stopped now (the guard may have let them go on).
+    bool stillStopped() const { return std::filesystem::exists(hostPath(marks_ + "/stopped")); }
     // Lets the server go on; returns once it has.
     void resume() {
         if (!stopped_) return;

@@ -92,6 +92,32 @@ TEST_F(Search, OptionsPatternsAndTheTypeFilter) {
     EXPECT_FALSE(t.person.waitPointer);
 }
 
+// The server's LIKE reads "[...]" as a set of characters; what the person types is searched for as itself,
+// "*", "%" and "_" aside.
+TEST_F(Search, BracketsAndCaretsAreSearchedForAsThemselves) {
+    const std::string id = quorum() ? "ObjectID" : "SubscriberObjectID";
+    testing::runOnStandIn("UPDATE Subscriber SET LastName = ? WHERE " + id + " = ?",
+                          {"[Archer]", standInId(101)});
+    testing::runOnStandIn("UPDATE Subscriber SET LastName = ? WHERE " + id + " = ?",
+                          {"^Bakerson]", standInId(106)});
+    const auto last = &SubscriberSearchForm::optSearchByLastName;
+    const SearchCase cases[] = {
+        {last, "[Archer]", {"Alice Archer"}},
+        {last, "[arch*", {"Alice Archer"}},
+        {last, "[B]aker", {}},
+        {last, "[A-C]*", {}},
+        {last, "[^x]*", {}},
+        {last, "[[]*", {}},
+        {last, "^*", {"Eve Bakerson"}},
+        {last, "*]", {"Alice Archer", "Eve Bakerson"}},
+        {last, "*son]", {"Eve Bakerson"}},
+        {last, "_Bakerson]", {"Eve Bakerson"}},
+    };
+    for (const SearchCase& c : cases)
+        EXPECT_EQ(search(form.*c.option, c.text), c.found) << (form.*c.option).name() << " " << c.text;
+    EXPECT_TRUE(t.person.messages.empty());
+}
+
 TEST_F(Search, TheResultGridAndChoosingARow) {
     EXPECT_EQ(form.screenPosition, (TwipsPoint{200, 200}));
     EXPECT_FALSE(form.hasCloseBox);

@@ -7,10 +7,13 @@
 #include <commdlg.h>
 #include <dlgs.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "support/TestProgram.h"
 #include "win32/UiThread.h"
+#include "win32/Win32Desktop.h"
 
 namespace pellucid {
 namespace {
@@ -52,6 +55,29 @@ TEST_F(Win32PersonBoxes, MessageBoxesUnderTheProgramsTitle) {
     EXPECT_EQ(GetDlgItem(box, IDYES), nullptr);
     SendMessageW(box, WM_COMMAND, IDOK, 0);
     told.get();
+}
+
+// A task posted from another thread (news of a change that the server completed late) runs on the window's
+// thread, inside a message box's own loop too.
+TEST_F(Win32PersonBoxes, ATaskPostedFromAnotherThreadRunsInsideAMessageBoxsLoop) {
+    std::atomic<Win32ProgramLife*> life{nullptr};
+    std::atomic<DWORD> ranOn{0};
+    DWORD windowThread = 0;
+    auto told = ui.start([&] {
+        Win32ProgramLife own;
+        windowThread = GetCurrentThreadId();
+        life = &own;
+        person.showMessage("Message added");
+        life = nullptr;
+    });
+    HWND box = dialogTitled("Pellucid");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(life.load(), nullptr);
+    std::thread([&] { life.load()->post([&] { ranOn = GetCurrentThreadId(); }); }).join();
+    for (int i = 0; i < 500 && ranOn == 0; ++i) Sleep(10);
+    SendMessageW(box, WM_COMMAND, IDOK, 0);
+    told.get();
+    EXPECT_EQ(ranOn.load(), windowThread);
 }
 
 TEST_F(Win32PersonBoxes, OpenFileDialogReturnsTheChosenFileOrNothing) {
