@@ -199,17 +199,20 @@ void FormWindow::createControls() {
     }
 }
 
-// Each control is named as the form names it: an input by the label or frame that the window shows for it
-// (a label is its buddy), a list or page by its own name; a control with a caption keeps it as its name.
+// An input named by a label that the window shows has that label as its buddy.
 void FormWindow::nameControls() {
-    for (Control* c : form_.controls()) {
-        QWidget* widget = widgetOf(*c);
-        if (!widget) continue;
+    for (Control* c : form_.controls())
         if (c->label && c->label->kind() == ControlKind::Label)
-            if (auto* label = qobject_cast<QLabel*>(widgetOf(*c->label))) label->setBuddy(widget);
-        if (c->label || !c->accessibleName.empty())
-            widget->setAccessibleName(QString::fromStdString(accessibleNameOf(*c)));
-    }
+            if (auto* label = qobject_cast<QLabel*>(widgetOf(*c->label)))
+                if (QWidget* widget = widgetOf(*c)) label->setBuddy(widget);
+}
+
+// Each control is named as the form names it: an input by the label or frame that the window shows for it, a
+// list or page by its own name; a control with a caption has that as its name already.
+void FormWindow::showName(const Control& c, QWidget* widget) {
+    if (!c.label && c.accessibleName.empty()) return;
+    const QString name = QString::fromStdString(accessibleNameOf(c));
+    if (widget->accessibleName() != name) widget->setAccessibleName(name);
 }
 
 QWidget* FormWindow::createWidget(Control& c, QWidget* parent) {
@@ -368,6 +371,7 @@ void FormWindow::formChanged() {
         QWidget* widget = widgetOf(*c);
         if (!widget) continue;
         showControl(*c, widget);
+        showName(*c, widget);
         widget->setEnabled(c->enabled);
         widget->setVisible(c->visible);
     }
