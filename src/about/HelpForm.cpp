@@ -28,6 +28,7 @@ HelpForm::HelpForm(Program& program)
     minimumOuterSize = TwipsSize{kHelpMinimumWidth, kHelpMinimumHeight};
     lblPageUnavailable.visible = false;
     lnkOpenInBrowser.visible = false;
+    browserHelp.accessibleName = "Help page";
 
     lnkOpenInBrowser.onClick("lnkOpenInBrowser_Click", [this] { lnkOpenInBrowser_Click(); });
 }

@@ -18,8 +18,11 @@ class Person {
   public:
     virtual ~Person() = default;
 
-    // A message box with an OK button only; returns when it has been closed.
+    // A message box with an OK button only; returns when it has been closed. It warns: of a failure, of an
+    // input refused or of a choice missing, as a screen reader says with its text.
     virtual void showMessage(const std::string& text) = 0;
+    // The same box, that informs: a command is done. It looks like any other; a screen reader says which.
+    virtual void showInformation(const std::string& text) { showMessage(text); }
     // A message box with Yes and No; true for Yes.
     virtual bool askYesNo(const std::string& text) = 0;
     // The open-file dialog: the full path of the file chosen, or empty text when the person cancelled.

@@ -75,7 +75,7 @@ void AddBroadcastMessage_4x(Program& p, const NewMessage& message) {
         },
         name);
     if (!registered) return;
-    who.showMessage(kMessageAdded);
+    who.showInformation(kMessageAdded);
 }
 
 }  // namespace pellucid

@@ -61,7 +61,7 @@ void AddBroadcastMessage_QRM(Program& p, const NewMessage& message) {
         },
         fileName);
     if (!registered) return;
-    who.showMessage(kMessageAdded);
+    who.showInformation(kMessageAdded);
 }
 
 }  // namespace pellucid

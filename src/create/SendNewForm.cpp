@@ -76,6 +76,11 @@ SendNewForm::SendNewForm(Program& program, std::function<void()> showHelp, std::
     menus = {&mnuFile, &mnuTopHelp};
     mnuHelp.enabled = static_cast<bool>(showHelp_);
     mnuAbout.enabled = static_cast<bool>(showAbout_);
+    // The boxes and pickers are named by the frame or label that the window shows for each.
+    txtMessagePath.label = &Frame1;
+    dateStart.label = &Label1;
+    dateEnd.label = &Label2;
+    txtSubscriberDisplayName.label = &frameSubscriber;
 
     cmbBrowse.onClick("cmbBrowse_Click", [this] { cmbBrowse_Click(); });
     cmdSearch.onClick("cmdSearch_Click", [this] { cmdSearch_Click(); });

@@ -56,6 +56,10 @@ class Control {
     TwipsRect rect;
     bool visible = true;
     bool enabled = true;
+    // What a screen reader calls the control where its own caption does not say what it is: the label or
+    // frame whose caption the window shows for it, or else a name of its own (shown nowhere).
+    const Control* label = nullptr;
+    std::string accessibleName;
 
   protected:
     Control(Form& form, ControlKind kind, std::string name, TwipsRect place, const Frame* frame);

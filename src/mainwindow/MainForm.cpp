@@ -47,6 +47,7 @@ MainForm::MainForm(Program& program)
       frmHelp(program),
       program_(program) {
     caption = "Pellucid";
+    gridMessages.label = &lblPendingMessages;
     style = WindowStyle::Sizable;
     clientSize = {kMainClientWidth, kMainClientHeight};
     minimumOuterSize = TwipsSize{kMainMinimumWidth, kMainMinimumHeight};

@@ -1,5 +1,7 @@
 #include "qt/FormWindow.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,8 +18,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 
+#include "forms/Accessible.h"
 #include "qt/GridView.h"
 
 namespace pellucid {
@@ -33,6 +37,37 @@ constexpr int kDesignedFrameWidth = 120;
 constexpr int kDesignedCaptionHeight = 390;
 
 QDate toQDate(const DateTime& d) { return QDate(d.year, d.month, d.day); }
+
+// The property that marks a label showing a form's link.
+const char* const kLinkProperty = "pellucidLink";
+
+// A link of a form, as a screen reader sees it: a link with the link's caption as its name, that the
+// reader's press action follows as Enter or a click does.
+class LinkAccessible : public QAccessibleWidget {
+  public:
+    explicit LinkAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Link) {
+        addControllingSignal(QStringLiteral("linkActivated(QString)"));
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+            QTextDocument document;
+            document.setHtml(static_cast<QLabel*>(widget())->text());
+            return document.toPlainText();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && widget()->isEnabled())
+            emit static_cast<QLabel*>(widget())->linkActivated(QStringLiteral("#"));
+    }
+};
+
+QAccessibleInterface* linkAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("QLabel") || !object || !object->property(kLinkProperty).toBool())
+        return nullptr;
+    return new LinkAccessible(static_cast<QLabel*>(object));
+}
 }  // namespace
 
 QString qtDateFormat(const std::string& picture) {
@@ -73,7 +108,13 @@ FormWindow::FormWindow(Form& form, QWidget* parent) : QMainWindow(parent), form_
         actions_[menu] = qmenu->menuAction();
         createMenus(qmenu, menu->items);
     }
+    static const bool linksReadAsLinks = [] {
+        QAccessible::installFactory(linkAccessible);
+        return true;
+    }();
+    (void)linksReadAsLinks;
     createControls();
+    nameControls();
     applyBackground();
     const int menuHeight = form_.menus.empty() ? 0 : menuBar()->sizeHint().height();
     const QSize client(px(form_.clientSize.width), px(form_.clientSize.height) + menuHeight);
@@ -158,6 +199,22 @@ void FormWindow::createControls() {
     }
 }
 
+// An input named by a label that the window shows has that label as its buddy.
+void FormWindow::nameControls() {
+    for (Control* c : form_.controls())
+        if (c->label && c->label->kind() == ControlKind::Label)
+            if (auto* label = qobject_cast<QLabel*>(widgetOf(*c->label)))
+                if (QWidget* widget = widgetOf(*c)) label->setBuddy(widget);
+}
+
+// Each control is named as the form names it: an input by the label or frame that the window shows for it, a
+// list or page by its own name; a control with a caption has that as its name already.
+void FormWindow::showName(const Control& c, QWidget* widget) {
+    if (!c.label && c.accessibleName.empty()) return;
+    const QString name = QString::fromStdString(accessibleNameOf(c));
+    if (widget->accessibleName() != name) widget->setAccessibleName(name);
+}
+
 QWidget* FormWindow::createWidget(Control& c, QWidget* parent) {
     switch (c.kind()) {
         case ControlKind::Label:
@@ -181,10 +238,13 @@ QWidget* FormWindow::createWidget(Control& c, QWidget* parent) {
         }
         case ControlKind::OptionButton: {
             auto& option = controlAs<OptionButton>(c);
+            // One of a group, as a screen reader tells too; which one is chosen is the form's to say, and
+            // the window shows it after every click.
             auto* widget = new QRadioButton(parent);
-            widget->setAutoExclusive(false);  // the form decides which option is chosen
-            connect(widget, &QRadioButton::clicked, this,
-                    [this, &option] { forward([&] { option.choose(); }); });
+            connect(widget, &QRadioButton::clicked, this, [this, &option] {
+                forward([&] { option.choose(); });
+                if (!formGone_) showOptions();
+            });
             return widget;
         }
         case ControlKind::TextBox: {
@@ -216,6 +276,7 @@ QWidget* FormWindow::createWidget(Control& c, QWidget* parent) {
         case ControlKind::Link: {
             auto& link = controlAs<Link>(c);
             auto* widget = new QLabel(parent);
+            widget->setProperty(kLinkProperty, true);
             widget->setTextFormat(Qt::RichText);
             widget->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
             connect(widget, &QLabel::linkActivated, this, [this, &link] { forward([&] { link.click(); }); });
@@ -228,6 +289,12 @@ QWidget* FormWindow::createWidget(Control& c, QWidget* parent) {
         }
     }
     return new QWidget(parent);
+}
+
+void FormWindow::showOptions() {
+    for (Control* c : form_.controls())
+        if (c->kind() == ControlKind::OptionButton)
+            if (QWidget* widget = widgetOf(*c)) showControl(*c, widget);
 }
 
 QWidget* FormWindow::widgetOf(const Control& control) const {
@@ -254,6 +321,9 @@ bool FormWindow::moveFocusByKey(Control& from, const QKeyEvent& key) {
     const bool backtab =
         key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (key.modifiers() & Qt::ShiftModifier));
     if (backtab || key.key() == Qt::Key_Tab) {
+        // Tab walks a page's links first (Enter follows the one it is on); after the last, the page hands
+        // the focus on to the window, which asks the form.
+        if (from.kind() == ControlKind::Page) return false;
         focusOn(form_.nextTabStop(&from, backtab), backtab ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         return true;
     }
@@ -301,6 +371,7 @@ void FormWindow::formChanged() {
         QWidget* widget = widgetOf(*c);
         if (!widget) continue;
         showControl(*c, widget);
+        showName(*c, widget);
         widget->setEnabled(c->enabled);
         widget->setVisible(c->visible);
     }
@@ -347,7 +418,12 @@ void FormWindow::showControl(Control& c, QWidget* widget) {
             const auto& option = controlAs<OptionButton>(c);
             auto* radio = static_cast<QRadioButton*>(widget);
             radio->setText(qs(option.caption));
-            radio->setChecked(option.chosen);
+            if (radio->isChecked() != option.chosen) {
+                // An exclusive button is cleared only by another one being chosen: here the form says.
+                radio->setAutoExclusive(false);
+                radio->setChecked(option.chosen);
+                radio->setAutoExclusive(true);
+            }
             break;
         }
         case ControlKind::TextBox: {

@@ -52,6 +52,9 @@ class FormWindow : public QMainWindow, public FormView {
 
   private:
     void createControls();
+    void nameControls();
+    void showName(const Control& control, QWidget* widget);
+    void showOptions();
     QWidget* createWidget(Control& control, QWidget* parent);
     void showControl(Control& control, QWidget* widget);
     void createMenus(QMenu* into, const std::vector<MenuItem*>& items);

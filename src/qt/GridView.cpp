@@ -9,7 +9,9 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
+#include "forms/Accessible.h"
 #include "forms/Twips.h"
 
 namespace pellucid {
@@ -37,13 +39,30 @@ class TextMeter {
     QFontMetricsF metrics_;
     std::array<qreal, 128> ascii_;
 };
+
+// Draws the cells as usual, but the person never changes one: a click or a key on a check box goes to the
+// row, as on any other cell.
+class ReadOnlyCells : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override {
+        return false;
+    }
+};
+
+std::vector<long> shownColumns(const Grid& grid) {
+    std::vector<long> shown;
+    for (long c = 0; c < grid.ColumnCount(); ++c)
+        if (!grid.ColumnHidden(c)) shown.push_back(c);
+    return shown;
+}
 }  // namespace
 
 GridModel::GridModel(Grid& grid, QObject* parent)
     : QAbstractTableModel(parent),
       grid_(grid),
       rows_(static_cast<int>(grid.RowCount() - 1)),
-      columns_(static_cast<int>(grid.ColumnCount())) {
+      shown_(shownColumns(grid)) {
     grid_.setObserver(this);
 }
 
@@ -51,18 +70,31 @@ GridModel::~GridModel() { grid_.setObserver(nullptr); }
 
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
-int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+int GridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+}
+
+long GridModel::gridColumn(int column) const {
+    // While painting is held the grid may have fewer columns than the view last saw.
+    if (column < 0 || column >= static_cast<int>(shown_.size())) return -1;
+    const long shown = shown_[static_cast<std::size_t>(column)];
+    return shown < grid_.ColumnCount() ? shown : -1;
+}
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     // While painting is held the grid may be smaller than what the view last saw.
-    if (!index.isValid() || index.row() + 1 >= grid_.RowCount() || index.column() >= grid_.ColumnCount())
-        return {};
+    const long column = index.isValid() ? gridColumn(index.column()) : -1;
+    if (column < 0 || index.row() + 1 >= grid_.RowCount()) return {};
     const long row = index.row() + 1;
-    const long column = index.column();
     switch (role) {
         case Qt::DisplayRole:
             if (grid_.column(column).kind == ColumnKind::Boolean) return {};
             return QString::fromStdString(grid_.CellText(row, column));
+        case Qt::AccessibleTextRole:
+            // A check box is read out by its state, the one fact its cell shows.
+            if (grid_.column(column).kind == ColumnKind::Boolean)
+                return QString::fromStdString(checkStateName(grid_.CellChecked(row, column)));
+            return {};
         case Qt::CheckStateRole:
             switch (grid_.CellChecked(row, column)) {
                 case CheckState::Checked:
@@ -83,14 +115,27 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= grid_.ColumnCount()) return {};
-    return QString::fromStdString(grid_.CellText(0, section));
+    const long column = gridColumn(section);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || column < 0) return {};
+    return QString::fromStdString(grid_.CellText(0, column));
+}
+
+// A check box is a check box to a screen reader too (checkable, checked or not); the view's delegate lets
+// no one change it.
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    const long column = index.isValid() ? gridColumn(index.column()) : -1;
+    if (column >= 0 && index.row() + 1 < grid_.RowCount() &&
+        grid_.column(column).kind == ColumnKind::Boolean &&
+        grid_.CellChecked(index.row() + 1, column) != CheckState::None)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
 }
 
 void GridModel::gridChanged() {
     beginResetModel();
     rows_ = static_cast<int>(grid_.RowCount() - 1);
-    columns_ = static_cast<int>(grid_.ColumnCount());
+    shown_ = shownColumns(grid_);
     endResetModel();
 }
 
@@ -100,6 +145,7 @@ void GridModel::paintingHeld(bool held) { emit paintingHeldChanged(held); }
 
 GridView::GridView(Grid& grid, QWidget* parent) : QTableView(parent), grid_(grid), model_(grid, this) {
     setModel(&model_);
+    setItemDelegate(new ReadOnlyCells(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -209,27 +255,16 @@ bool GridView::viewportEvent(QEvent* event) {
 }
 
 void GridView::applyColumns() {
-    for (long c = 0; c < grid_.ColumnCount(); ++c) {
-        const GridColumn& column = grid_.column(c);
-        setColumnHidden(static_cast<int>(c), column.hidden);
-        setColumnWidth(static_cast<int>(c), pixelsFromTwips(column.widthTwips));
-    }
-}
-
-int GridView::firstShownColumn() const {
     for (int c = 0; c < model_.columnCount(); ++c)
-        if (!isColumnHidden(c)) return c;
-    return 0;
+        if (const long column = model_.gridColumn(c); column >= 0)
+            setColumnWidth(c, pixelsFromTwips(grid_.column(column).widthTwips));
 }
 
 void GridView::showCurrentRow() {
     syncing_ = true;
     const long row = grid_.CurrentRow();
     if (row > 0 && row < grid_.RowCount()) {
-        // The current cell stays in a shown column: Qt reckons its moves (a page, say) from where that cell
-        // is drawn, and a cell of a hidden column is drawn nowhere.
-        int column = currentIndex().isValid() ? currentIndex().column() : 0;
-        if (isColumnHidden(column)) column = firstShownColumn();
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
         const QModelIndex index = model_.index(static_cast<int>(row - 1), column);
         selectionModel()->setCurrentIndex(index,
                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QAbstractTableModel>
 #include <QPixmap>
@@ -10,7 +11,9 @@
 
 namespace pellucid {
 
-// Shows a core grid: a virtual model, so that a list of 100,000 rows costs nothing until it is painted.
+// Shows a core grid: a virtual model, so that a list of 100,000 rows costs nothing until it is painted. Its
+// columns are the grid's shown ones: a hidden column (an identifier the person never sees) is no column of
+// the model, so that no screen reader reads it out either.
 class GridModel : public QAbstractTableModel, public GridObserver {
     Q_OBJECT
   public:
@@ -21,6 +24,10 @@ class GridModel : public QAbstractTableModel, public GridObserver {
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The grid's column that a column of the model shows; -1 for none.
+    long gridColumn(int column) const;
 
     void gridChanged() override;
     void currentRowChanged() override;
@@ -32,12 +39,12 @@ class GridModel : public QAbstractTableModel, public GridObserver {
 
   private:
     Grid& grid_;
-    int rows_;  // what the view was last told; the grid may run ahead while painting is held
-    int columns_;
+    int rows_;                 // what the view was last told; the grid may run ahead while painting is held
+    std::vector<long> shown_;  // the grid's shown columns, in order, as the view was last told
 };
 
-// The grid control: caption row as the header, hidden columns hidden, check-box cells, widths in twips,
-// and the user's selection moving the grid's current row.
+// The grid control: caption row as the header, hidden columns left out, check-box cells that say their
+// state, widths in twips, and the user's selection moving the grid's current row.
 class GridView : public QTableView {
     Q_OBJECT
   public:
@@ -67,7 +74,6 @@ class GridView : public QTableView {
   private:
     void applyColumns();
     void showCurrentRow();
-    int firstShownColumn() const;
     // Runs the person's click or key on the table; the current row it chooses goes to the grid.
     void personInput(const std::function<void()>& input);
 

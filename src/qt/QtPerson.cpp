@@ -33,12 +33,15 @@ void returnToOpener(const QPointer<QWidget>& opener) {
     if (opener && opener->isVisible()) opener->activateWindow();
 }
 
-// A message box that Escape answers only where closing it is an answer: Qt would take No for Escape.
+// A message box that Escape answers only where closing it is an answer: Qt would take No for Escape. It shows
+// no icon; what it does (asks, warns or informs) a screen reader says as its description.
 class Box : public QMessageBox {
   public:
-    Box(const QString& text, StandardButtons buttons, bool escapeAnswers)
+    Box(const QString& text, StandardButtons buttons, bool escapeAnswers, const QString& kind)
         : QMessageBox(QMessageBox::NoIcon, title(), text, buttons, lastingOwner()),
-          escapeAnswers_(escapeAnswers) {}
+          escapeAnswers_(escapeAnswers) {
+        setAccessibleDescription(kind);
+    }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -53,13 +56,13 @@ class Box : public QMessageBox {
 // A plain box under the program's title, over whichever window is active. Its caption holds only what the
 // box gives: a close box where closing it is an answer (OK), none where the person must choose (Yes or No);
 // never a minimize or maximize button. Escape closes it where the close box would.
-QMessageBox::StandardButton ask(const std::string& text, QMessageBox::StandardButtons buttons,
-                                bool closeBox) {
+QMessageBox::StandardButton ask(const std::string& text, QMessageBox::StandardButtons buttons, bool closeBox,
+                                const QString& kind) {
     Qt::WindowFlags flags =
         Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (closeBox) flags |= Qt::WindowCloseButtonHint;
     const QPointer<QWidget> opener = QApplication::activeWindow();
-    Box box(QString::fromStdString(text), buttons, closeBox);
+    Box box(QString::fromStdString(text), buttons, closeBox, kind);
     box.setWindowFlags(flags);  // the box's constructor adds a close box of its own
     const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
     returnToOpener(opener);
@@ -73,10 +76,17 @@ bool startOpener(const QString& target) {
 }
 }  // namespace
 
-void QtPerson::showMessage(const std::string& text) { ask(text, QMessageBox::Ok, true); }
+void QtPerson::showMessage(const std::string& text) {
+    ask(text, QMessageBox::Ok, true, QStringLiteral("Warning"));
+}
+
+void QtPerson::showInformation(const std::string& text) {
+    ask(text, QMessageBox::Ok, true, QStringLiteral("Information"));
+}
 
 bool QtPerson::askYesNo(const std::string& text) {
-    return ask(text, QMessageBox::Yes | QMessageBox::No, false) == QMessageBox::Yes;
+    return ask(text, QMessageBox::Yes | QMessageBox::No, false, QStringLiteral("Question")) ==
+           QMessageBox::Yes;
 }
 
 // The request's filter is the dialog's one name filter, and its file name stands in the name box.

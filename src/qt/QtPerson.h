@@ -15,6 +15,7 @@ class FormWindow;
 class QtPerson final : public Person {
   public:
     void showMessage(const std::string& text) override;
+    void showInformation(const std::string& text) override;
     bool askYesNo(const std::string& text) override;
     std::string chooseFileToOpen(const OpenFileRequest& request) override;
     // Every pending event runs: repaints, resizes, and clicks, which the program's command gate ignores

@@ -46,6 +46,7 @@ ReviewRecipientsForm::ReviewRecipientsForm(Program& program)
     style = WindowStyle::Sizable;
     clientSize = kDesignedClient;
     minimumOuterSize = TwipsSize{kRecipientsMinimumWidth, kRecipientsMinimumHeight};
+    gridRecipients.accessibleName = "Message recipients";
 
     cmdExit.onClick(
         "cmdExit_Click", [this] { cmdExit_Click(); }, Gated::No);

@@ -61,6 +61,9 @@ SubscriberSearchForm::SubscriberSearchForm(Program& program)
     clientSize = {7725, 5850};
     hasCloseBox = false;
     openingFocus = &txtSearchString;  // the person types what to search for at once
+    // Neither the search box nor the list has a label of its own on the window.
+    txtSearchString.accessibleName = "Search for";
+    myGrid.accessibleName = "Subscribers found";
 
     cmdSearch.onClick("cmdSearch_Click", [this] { cmdSearch_Click(); });
     cmdOK.onClick("cmdOK_Click", [this] { cmdOK_Click(); });

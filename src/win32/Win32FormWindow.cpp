@@ -6,6 +6,7 @@
 
 #include "core/SystemTime_win.h"
 #include "core/Text.h"
+#include "forms/Accessible.h"
 #include "win32/Raised.h"
 #include "win32/Win32GridView.h"
 #include "win32/Win32MessageLoop.h"
@@ -88,6 +89,7 @@ struct Win32FormWindow::Item {
     std::unique_ptr<Win32WebPage> page;  // the web browser control, where pages can be shown
     std::string shownAddress;            // the address the browser control was sent to
     bool pageRefused = false;            // ... and it refused to go there
+    HWND nameLabel = nullptr;            // the hidden label that names a control without a caption
 };
 
 struct Win32FormWindow::MenuEntry {
@@ -216,6 +218,7 @@ void Win32FormWindow::createControls() {
         Item item;
         item.control = &c;
         item.id = id;
+        item.nameLabel = createNameLabel(c);
         if (c.kind() == ControlKind::Grid) {
             auto& grid = controlAs<GridControl>(c);
             item.grid = std::make_unique<Win32GridView>(grid, window_, id);
@@ -231,6 +234,27 @@ void Win32FormWindow::createControls() {
         items_.push_back(std::move(item));
         previous = &c;
     }
+}
+
+// A control whose window text is its value (a text box, a date picker, a list, a page) is named by the static
+// text that comes right before it among the window's controls, as screen readers look for it there. Where
+// the window's own label is elsewhere (after a check box, or a frame's caption) or there is none, a hidden
+// static text with the form's name for the control goes right before it: hidden labels are the documented
+// way to name such a control without showing anything more.
+HWND Win32FormWindow::createNameLabel(const Control& c) {
+    switch (c.kind()) {
+        case ControlKind::TextBox:
+        case ControlKind::DatePicker:
+        case ControlKind::Grid:
+        case ControlKind::Page:
+            break;
+        default:
+            return nullptr;  // named by its own caption
+    }
+    const std::string name = accessibleNameOf(c);
+    if (name.empty()) return nullptr;
+    return CreateWindowExW(0, L"STATIC", toWide(name).c_str(), WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0,
+                           window_, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 HWND Win32FormWindow::createControl(const Control& c, int id, bool startsGroup) {
@@ -495,6 +519,7 @@ void Win32FormWindow::formChanged() {
         const Control& c = *item.control;
         if (!item.window) continue;
         showControl(c, item);
+        if (item.nameLabel) setWindowText(item.nameLabel, toWide(accessibleNameOf(c)));
         const bool enabled = shownEnabled(c);
         const bool visible = shownVisible(c);
         // The focus does not stay on a control that stops taking input: it goes on as the form says, once

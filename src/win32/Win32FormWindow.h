@@ -65,6 +65,7 @@ class Win32FormWindow final : public FormView {
     void addMenuItems(HMENU into, const std::vector<MenuItem*>& items, bool topLevel);
     void createControls();
     HWND createControl(const Control& control, int id, bool startsGroup);
+    HWND createNameLabel(const Control& control);
     // The colour behind the controls, and behind the labels' texts.
     HBRUSH backgroundBrush() const;
     LRESULT labelColours(HDC dc, HWND label);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/Text.h"
+#include "forms/Accessible.h"
 #include "win32/Raised.h"
 #include "win32/Win32Metrics.h"
 
@@ -107,18 +108,21 @@ void Win32GridView::paintingHeld(bool held) {
 }
 
 // Only columns whose caption or width changed are sent to the list view: each change makes it lay its rows
-// out again.
+// out again. The list view's columns are the grid's shown ones, in order.
 void Win32GridView::applyColumns() {
     if (!list_) return;
-    const int wanted = static_cast<int>(grid_.ColumnCount());
+    std::vector<long> wantedColumns;
+    for (long c = 0; c < grid_.ColumnCount(); ++c)
+        if (!grid_.ColumnHidden(c)) wantedColumns.push_back(c);
+    const int wanted = static_cast<int>(wantedColumns.size());
     while (static_cast<int>(columns_.size()) > wanted) {
         ListView_DeleteColumn(list_, static_cast<int>(columns_.size()) - 1);
         columns_.pop_back();
     }
     for (int c = 0; c < wanted; ++c) {
-        const GridColumn& design = grid_.column(c);
-        ShownColumn shown{toWide(grid_.CellText(0, c)),
-                          design.hidden ? 0 : pixelsAt(design.widthTwips, dpi_)};
+        const long gridColumn = wantedColumns[static_cast<std::size_t>(c)];
+        ShownColumn shown{gridColumn, toWide(grid_.CellText(0, gridColumn)),
+                          pixelsAt(grid_.column(gridColumn).widthTwips, dpi_)};
         const bool known = c < static_cast<int>(columns_.size());
         if (known && columns_[static_cast<std::size_t>(c)] == shown) continue;
         LVCOLUMNW column{};
@@ -206,6 +210,13 @@ LRESULT CALLBACK Win32GridView::listProcedure(HWND window, UINT message, WPARAM 
                 if (key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
                 return code;
             }
+            case WM_PAINT:
+            case WM_PRINTCLIENT: {
+                // What the list view asks for while it paints is drawn; what it is asked for at any other
+                // time (a screen reader's question) is read out.
+                Raised painting(self->painting_);
+                return DefSubclassProc(window, message, wParam, lParam);
+            }
             case WM_NCDESTROY:
                 RemoveWindowSubclass(window, listProcedure, kSubclassId);
                 self->list_ = nullptr;
@@ -260,11 +271,7 @@ bool Win32GridView::notify(const NMHDR& header, LRESULT& result) {
                 columns_[static_cast<std::size_t>(track.iItem)].width = -1;
             return false;
         }
-        // A hidden column cannot be widened.
-        if (header.code != HDN_BEGINTRACKW && header.code != HDN_BEGINTRACKA) return false;
-        if (track.iItem >= 0 && track.iItem < grid_.ColumnCount() && grid_.ColumnHidden(track.iItem))
-            result = TRUE;
-        return true;
+        return false;
     }
     switch (header.code) {
         case LVN_GETDISPINFOW:
@@ -303,16 +310,26 @@ bool Win32GridView::notify(const NMHDR& header, LRESULT& result) {
     }
 }
 
+// A yes/no cell is drawn as its check box alone; asked for its text otherwise, it says its state.
 void Win32GridView::fillItem(NMLVDISPINFOW& info) {
     if (!(info.item.mask & LVIF_TEXT) || !info.item.pszText || info.item.cchTextMax <= 0) return;
     const long row = info.item.iItem + 1;
-    const long column = info.item.iSubItem;
+    const long column = gridColumn(info.item.iSubItem);
     text_.clear();
     // While painting is held the grid may be smaller than what the list view was last told.
-    if (row < grid_.RowCount() && column >= 0 && column < grid_.ColumnCount() &&
-        grid_.column(column).kind != ColumnKind::Boolean)
-        text_ = toWide(grid_.CellText(row, column));
+    if (row < grid_.RowCount() && column >= 0) {
+        if (grid_.column(column).kind != ColumnKind::Boolean)
+            text_ = toWide(grid_.CellText(row, column));
+        else if (!painting_)
+            text_ = toWide(checkStateName(grid_.CellChecked(row, column)));
+    }
     lstrcpynW(info.item.pszText, text_.c_str(), info.item.cchTextMax);
+}
+
+long Win32GridView::gridColumn(int column) const {
+    if (column < 0 || column >= static_cast<int>(columns_.size())) return -1;
+    const long shown = columns_[static_cast<std::size_t>(column)].gridColumn;
+    return shown < grid_.ColumnCount() ? shown : -1;
 }
 
 bool Win32GridView::hasCheckColumns() const {
@@ -327,16 +344,17 @@ LRESULT Win32GridView::customDraw(NMLVCUSTOMDRAW& draw) {
             return hasCheckColumns() ? CDRF_NOTIFYITEMDRAW : CDRF_DODEFAULT;
         case CDDS_ITEMPREPAINT:
             return CDRF_NOTIFYSUBITEMDRAW;
-        case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
-            return draw.iSubItem < grid_.ColumnCount() &&
-                           grid_.column(draw.iSubItem).kind == ColumnKind::Boolean
-                       ? CDRF_NOTIFYPOSTPAINT
-                       : CDRF_DODEFAULT;
+        case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
+            const long column = gridColumn(draw.iSubItem);
+            return column >= 0 && grid_.column(column).kind == ColumnKind::Boolean ? CDRF_NOTIFYPOSTPAINT
+                                                                                   : CDRF_DODEFAULT;
+        }
         case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM: {
             // A yes/no cell: its check box drawn over the empty cell.
             const long row = static_cast<long>(draw.nmcd.dwItemSpec) + 1;
-            if (row >= grid_.RowCount() || draw.iSubItem >= grid_.ColumnCount()) return CDRF_DODEFAULT;
-            const CheckState state = grid_.CellChecked(row, draw.iSubItem);
+            const long column = gridColumn(draw.iSubItem);
+            if (row >= grid_.RowCount() || column < 0) return CDRF_DODEFAULT;
+            const CheckState state = grid_.CellChecked(row, column);
             RECT cell{};
             const int part = draw.iSubItem == 0 ? LVIR_LABEL : LVIR_BOUNDS;
             if (state == CheckState::None ||

@@ -13,8 +13,9 @@
 namespace pellucid {
 
 // Shows a core grid in an owner-data report list view: rows are asked for only when painted, so 100,000 rows
-// cost nothing more than ten. The caption row is the header, hidden columns have no width, yes/no cells show
-// check boxes, and only the person's own clicks and keys choose the current row.
+// cost nothing more than ten. The caption row is the header, hidden columns are no columns of the list view
+// (a screen reader does not read them out either), yes/no cells show check boxes and say "Yes" or "No" to
+// whoever asks for their text, and only the person's own clicks and keys choose the current row.
 class Win32GridView final : public GridObserver {
   public:
     Win32GridView(Grid& grid, HWND parent, int id);
@@ -50,6 +51,8 @@ class Win32GridView final : public GridObserver {
     void fillItem(NMLVDISPINFOW& info);
     LRESULT customDraw(NMLVCUSTOMDRAW& draw);
     bool hasCheckColumns() const;
+    // The grid's column that a column of the list view shows; -1 for none.
+    long gridColumn(int column) const;
 
     Grid& grid_;
     HWND list_ = nullptr;
@@ -57,6 +60,7 @@ class Win32GridView final : public GridObserver {
     long items_ = 0;  // what the list view was last told; the grid may run ahead while painting is held
     // A column as the list view was last told it.
     struct ShownColumn {
+        long gridColumn = -1;
         std::wstring caption;
         int width = 0;
         bool operator==(const ShownColumn&) const = default;
@@ -68,6 +72,7 @@ class Win32GridView final : public GridObserver {
     std::function<void()> activator_;
     bool syncing_ = false;
     bool personMoving_ = false;
+    bool painting_ = false;  // the list view paints: a yes/no cell's text is not drawn, only its box
 };
 
 }  // namespace pellucid

@@ -38,8 +38,8 @@ TEST(GridView, ShowsCaptionsCellsAndCheckBoxes) {
     EXPECT_EQ(model->data(model->index(1, 1), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(model->data(model->index(0, 1), Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_FALSE(model->data(model->index(0, 1)).isValid());  // the value is never shown as text
-    EXPECT_TRUE(view.isColumnHidden(2));
-    EXPECT_EQ(view.columnWidth(0), 64);  // 960 twips
+    EXPECT_EQ(model->columnCount(), 2);                       // the hidden column is no column of the view
+    EXPECT_EQ(view.columnWidth(0), 64);                       // 960 twips
 }
 
 TEST(GridView, SelectionMovesTheCurrentRowBothWays) {
@@ -69,7 +69,8 @@ std::vector<int> highlightedRows(const GridView& view) {
 }
 
 TEST(GridView, KeysMoveTheCurrentRowAndItsHighlightTogether) {
-    // As in the subscriber search: the first column is hidden, and a row is clicked in a shown one.
+    // As in the subscriber search: the first column is hidden (no column of the view), and a row is clicked
+    // in a shown one.
     std::vector<GridColumn> c{{"Id", "Id"}, {"Alias", "Alias"}, {"Name", "Name"}};
     c[0].hidden = true;
     Grid grid(c);
@@ -85,7 +86,7 @@ TEST(GridView, KeysMoveTheCurrentRowAndItsHighlightTogether) {
     } keys[] = {{Qt::Key_PageDown, true}, {Qt::Key_PageDown, true}, {Qt::Key_PageUp, true},
                 {Qt::Key_Down, true},     {Qt::Key_Up, true},       {Qt::Key_End, false},
                 {Qt::Key_Home, false},    {Qt::Key_Right, false},   {Qt::Key_Left, false}};
-    for (const int column : {1, 2}) {
+    for (const int column : {0, 1}) {
         grid.SetCurrentRow(0);
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
                           view.visualRect(view.model()->index(1, column)).center());

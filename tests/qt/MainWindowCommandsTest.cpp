@@ -12,11 +12,12 @@ using testing::standInId;
 // The main window's commands driven as a person drives them: the mouse on the list and the buttons.
 class MainWindowCommands : public testing::QtMainWindowTest {
   protected:
-    // The list as it shows: each row's hidden identifier.
+    // The list as it shows: each shown row's hidden identifier.
     std::vector<std::string> shownIds() {
         std::vector<std::string> ids;
+        const Grid& grid = form.gridMessages;
         for (int row = 0; row < gridView()->model()->rowCount(); ++row)
-            ids.push_back(gridView()->model()->index(row, 5).data().toString().toStdString());
+            ids.push_back(grid.CellText(row + 1, grid.ColumnIndexByKey("ObjectID")));
         return ids;
     }
 };

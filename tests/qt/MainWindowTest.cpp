@@ -65,7 +65,7 @@ TEST_F(MainWindowTest, ControlsAsDesigned) {
 TEST_F(MainWindowTest, GridShowsTheMessages) {
     auto* grid = find<GridView>("gridMessages");
     EXPECT_EQ(grid->model()->rowCount(), testing::standInIsQuorum() ? 14 : 12);
-    EXPECT_TRUE(grid->isColumnHidden(5));
+    EXPECT_EQ(grid->model()->columnCount(), 5);  // the hidden ObjectID is no column of the view
     EXPECT_FALSE(grid->selectionModel()->hasSelection());
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,22 +25,40 @@ namespace {
 using testing::whenTopLevelShown;
 
 // A message box's caption holds no minimize or maximize button, whatever a window manager adds by itself; a
-// close box only where closing is an answer (OK), not where the person must choose Yes or No.
+// close box only where closing is an answer (OK), not where the person must choose Yes or No. No box shows an
+// icon; a screen reader reads it as an alert with its text, and says whether it asks, warns or informs.
 TEST(QtPersonTest, MessageBoxesShowOnlyTheCaptionButtonsThatAnswer) {
     const struct {
         const char* what;
         std::function<void()> ask;
         bool closeBox;
-    } cases[] = {{"OK", [] { QtPerson().showMessage("Message added"); }, true},
-                 {"Yes/No", [] { QtPerson().askYesNo("Are you sure?"); }, false}};
+        const char* kind;
+    } cases[] = {
+        {"OK", [] { QtPerson().showMessage("The end date must be later than today"); }, true, "Warning"},
+        {"OK, done", [] { QtPerson().showInformation("Message added"); }, true, "Information"},
+        {"Yes/No", [] { QtPerson().askYesNo("Are you sure?"); }, false, "Question"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Qt::WindowFlags flags;
-        whenTopLevelShown<QMessageBox>([&flags](QMessageBox& box) {
+        QString kind;
+        QString text;
+        QAccessible::Role role = QAccessible::NoRole;
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        whenTopLevelShown<QMessageBox>([&](QMessageBox& box) {
             flags = box.windowFlags();
+            icon = box.icon();
+            if (QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&box)) {
+                role = reader->role();
+                kind = reader->text(QAccessible::Description);
+                text = reader->text(QAccessible::Value);
+            }
             box.buttons().front()->click();
         });
         c.ask();
+        EXPECT_EQ(icon, QMessageBox::NoIcon);
+        EXPECT_EQ(role, QAccessible::AlertMessage);
+        EXPECT_EQ(kind.toStdString(), c.kind);
+        EXPECT_FALSE(text.isEmpty());
         EXPECT_TRUE(flags & Qt::CustomizeWindowHint);  // nothing added by the system
         EXPECT_TRUE(flags & Qt::WindowTitleHint);
         EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));

@@ -84,8 +84,12 @@ TEST_F(Win32Grid, CaptionsCellsCheckBoxesAndHiddenColumns) {
     ui.run([&] { form->grid.SetRedraw(2); });
     ASSERT_EQ(itemCount(), 3);
     EXPECT_EQ(itemText(2, 0), "user2");
-    EXPECT_EQ(itemText(1, 1), "");  // a yes/no cell is a check box, never text
-    EXPECT_EQ(itemText(1, 2), "id1");
+    // A yes/no cell is drawn as a check box alone; asked for its text (as a screen reader asks), it says its
+    // state.
+    EXPECT_EQ(itemText(1, 1), "Yes");
+    EXPECT_EQ(itemText(0, 1), "No");
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 2);  // the hidden column is none of the list's
 
     wchar_t caption[64]{};
     LVCOLUMNW column{};
@@ -95,19 +99,6 @@ TEST_F(Win32Grid, CaptionsCellsCheckBoxesAndHiddenColumns) {
     SendMessageW(list, LVM_GETCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
     EXPECT_EQ(fromWide(caption), "Listened");
     EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), testing::pixels(960, window->dpi()));
-    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, 2, 0), 0);
-
-    // The hidden column cannot be dragged wider; the others can.
-    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
-    auto track = [&](int item) {
-        NMHEADERW notice{};
-        notice.hdr = {header, static_cast<UINT_PTR>(GetDlgCtrlID(header)), HDN_BEGINTRACKW};
-        notice.iItem = item;
-        return SendMessageW(window->handle(), WM_NOTIFY, notice.hdr.idFrom,
-                            reinterpret_cast<LPARAM>(&notice));
-    };
-    EXPECT_TRUE(track(2));
-    EXPECT_FALSE(track(0));
 
     // Fitting the columns measures with the window's font.
     ui.run([&] { form->grid.FitColumnWidths(0, 0); });

@@ -22,13 +22,13 @@ class Win32MainWindowCommands : public testing::Win32MainWindowTest {
         if (t) t->person.messages.clear();
     }
 
-    // The list as it shows: each item's hidden identifier.
+    // The list as it shows: each shown item's hidden identifier (no column of the list view).
     std::vector<std::string> shownIds() const {
         std::vector<std::string> ids;
         const int items = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-        const int idColumn = static_cast<int>(grid().ColumnIndexByKey("ObjectID"));
+        const long idColumn = grid().ColumnIndexByKey("ObjectID");
         for (int item = 0; item < items; ++item)
-            ids.push_back(toLowerAscii(testing::listItemText(list, item, idColumn)));
+            ids.push_back(toLowerAscii(grid().CellText(item + 1, idColumn)));
         return ids;
     }
 };

@@ -69,20 +69,21 @@ TEST_F(Win32MainWindow, StartUpFillsTheListWithTheGridsCellsAndSelectsNothing) {
     ASSERT_EQ(items, grid().RowCount() - 1);
     ASSERT_GT(items, 10);
     HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
-    ASSERT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 6);
+    // The hidden identifier, the last column, is no column of the list view.
     const long idColumn = grid().ColumnIndexByKey("ObjectID");
-    EXPECT_EQ(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(idColumn), 0), 0);  // hidden
+    ASSERT_EQ(idColumn, 5);
+    ASSERT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 5);
     EXPECT_GT(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0), 0);
 
-    // Every cell as the grid holds it, and the stand-in's known rows as the person reads them.
+    // Every shown cell as the grid holds it, and the stand-in's known rows as the person reads them.
     std::map<std::string, std::vector<std::string>> byId;
     for (int item = 0; item < items; ++item) {
         std::vector<std::string> row;
-        for (long column = 0; column < grid().ColumnCount(); ++column) {
+        for (long column = 0; column < idColumn; ++column) {
             row.push_back(listItemText(list, item, static_cast<int>(column)));
             EXPECT_EQ(row.back(), grid().CellText(item + 1, column)) << item << "," << column;
         }
-        byId[toLowerAscii(row[static_cast<std::size_t>(idColumn)])] = row;
+        byId[toLowerAscii(grid().CellText(item + 1, idColumn))] = row;
     }
     const auto alice = byId.at(testing::standInId(201));
     EXPECT_EQ(alice[0], "Alice Archer");
