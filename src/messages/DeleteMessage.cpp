@@ -202,7 +202,7 @@ void DeleteBroadcastMessage(Program& program, const std::string& objectId) {
         deleteOnQuorum(program, objectId, steps.handler);
     else
         deleteOn4x(program, objectId, steps);
-    if (!steps.failed) program.platform.person.showMessage("Message deleted");
+    if (!steps.failed) program.platform.person.showInformation("Message deleted");
 }
 
 void cmdDeleteMessage_Click(Program& program, Grid& grid) {
