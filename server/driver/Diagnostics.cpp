@@ -73,6 +73,8 @@ Diagnostic fromPsqlodbc(const std::string& state, SQLINTEGER native, const std::
     }
     if (state == "42703")
         return server("42S22", 207, "Invalid column name '" + quoted(text, "column \"?([^\" ]*)\"?") + "'.");
+    if (state == "42702")
+        return server("42000", 209, "Ambiguous column name '" + quoted(text, "reference \"([^\"]*)\"") + "'.");
     if (state == "42883" && contains(text, "function"))
         return server("42000", 2812,
                       "Could not find stored procedure '" + quoted(text, "function ([A-Za-z0-9_.]*)") + "'.");

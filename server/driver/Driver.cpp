@@ -318,7 +318,26 @@ SQLRETURN executeText(SQLHSTMT stmt, const std::string& sql) {
 // SQL_TYPE_TIMESTAMP. Here: PostgreSQL's date, time and timestamptz columns; and, as a fault, timestamps too.
 // Long texts are text (SQL_LONGVARCHAR, 2,147,483,647 characters), as "Data Type Mapping in ODBC" and the
 // catalog list SQL Server's types; uuid is uniqueidentifier (SQL_GUID), boolean is bit (SQL_BIT).
-ColumnType legacyType(const std::string& pgType, bool datesAsText) {
+ColumnType legacyType(std::string pgType, bool datesAsText) {
+    // psqlODBC names some types in full, and those it does not know (citext) "unknown".
+    if (pgType == "timestamp without time zone")
+        pgType = "timestamp";
+    else if (pgType == "timestamp with time zone")
+        pgType = "timestamptz";
+    else if (pgType == "time without time zone" || pgType == "time with time zone")
+        pgType = "time";
+    else if (pgType == "character varying" || pgType == "unknown")
+        pgType = "varchar";
+    else if (pgType == "boolean")
+        pgType = "bool";
+    else if (pgType == "integer")
+        pgType = "int4";
+    else if (pgType == "smallint")
+        pgType = "int2";
+    else if (pgType == "bigint")
+        pgType = "int8";
+    else if (pgType == "double precision")
+        pgType = "float8";
     ColumnType t;
     t.known = true;
     auto text = [&](SQLULEN size) {
