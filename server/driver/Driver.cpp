@@ -1194,3 +1194,52 @@ EXPORT SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handl
                                          SQLPOINTER info, SQLSMALLINT bufferLength, SQLSMALLINT* stringLength) {
     return diagField<SQLCHAR>(handleType, handle, record, field, info, bufferLength, stringLength, false);
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Primary keys: SQL Server's default collation ignores case, in the catalog too, so a table is found by its
+// name in any case; the stand-in's server keeps the names it was given unquoted in lower case.
+
+namespace {
+
+std::string foldedName(std::string name) {
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+SQLRETURN primaryKeys(SQLHSTMT stmt, const std::optional<std::string>& catalog, const std::optional<std::string>& schema,
+                      const std::optional<std::string>& table) {
+    clearOwn(stmt);
+    if (const SQLRETURN busy = refuseWhileBusy(stmt); busy != SQL_SUCCESS) return busy;
+    const bool ids = withStatement(stmt, [](Statement& s) {
+        s.procedure = false;
+        return s.metadataId;
+    });
+    if (ids && (!schema || !table)) return fail(stmt, "HY009", "Invalid use of null pointer");
+    (void)catalog;
+    // "dbo", SQL Server's owner of everything here, is the stand-in's "public".
+    std::optional<std::string> owner = schema;
+    if (owner) owner = foldedName(*owner) == "dbo" ? std::string("public") : foldedName(*owner);
+    const std::u16string wideSchema = owner ? utf16(*owner) : std::u16string();
+    const std::u16string wideTable = utf16(table ? foldedName(*table) : std::string());
+    const SQLRETURN rc = real().SQLPrimaryKeysW(
+        stmt, nullptr, 0, owner ? reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(wideSchema.c_str())) : nullptr,
+        owner ? SQL_NTS : 0, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(wideTable.c_str())), SQL_NTS);
+    commandRan(stmt, rc);
+    return rc;
+}
+
+}  // namespace
+
+EXPORT SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
+                                         SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength) {
+    return primaryKeys(stmt, argument(catalog, catalogLength), argument(schema, schemaLength),
+                       argument(table, tableLength));
+}
+
+EXPORT SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
+                                        SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength) {
+    return primaryKeys(stmt, argument(catalog, catalogLength), argument(schema, schemaLength),
+                       argument(table, tableLength));
+}
