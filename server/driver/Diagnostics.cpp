@@ -50,7 +50,11 @@ Diagnostic fromPsqlodbc(const std::string& state, SQLINTEGER native, const std::
         return Diagnostic{sqlState, 0, std::string(kDriverPrefix) + said};
     };
 
-    // The link to the server: "Communication link failure" (08S01) whatever psqlODBC calls it.
+    const bool fromServer = message.rfind("ERROR:", 0) == 0 || message.rfind("FATAL:", 0) == 0;
+    // The link to the server: "Communication link failure" (08S01) when the driver finds it gone; what the
+    // network layer said goes where the legacy driver's own network library speaks ("[DBNETLIB]").
+    if (state.rfind("08", 0) == 0 && state != "08001" && fromServer)
+        return driver("08S01", "[DBNETLIB]" + text);
     if (state == "08S01" || state == "08006" || state == "57P01" || state == "57P02" || state == "57P03" ||
         contains(text, "server closed the connection") || contains(text, "could not send data") ||
         contains(text, "could not receive data") || contains(text, "no connection to the server") ||
@@ -61,9 +65,13 @@ Diagnostic fromPsqlodbc(const std::string& state, SQLINTEGER native, const std::
         const std::string user = quoted(text, "(?:user|role) \"([^\"]*)\"");
         return server("28000", 18456, "Login failed for user '" + user + "'.");
     }
+    if (contains(text, "database \"") && contains(text, "does not exist"))
+        return server("42000", 4060, "Cannot open database \"" + quoted(text, "database \"([^\"]*)\"") +
+                                         "\" requested by the login. The login failed.");
     if (state == "08001" || contains(text, "could not connect to server") || contains(text, "connection to server"))
         return Diagnostic{"08001", 17, std::string(kDriverPrefix) +
-                                           "[DBNETLIB]SQL Server does not exist or access denied."};
+                                           "[DBNETLIB]SQL Server does not exist or access denied. "
+                                           "ConnectionOpen (Connect()): " + text};
     if (state == "57014") {
         if (contains(text, "user request")) return driver("HY008", "Operation canceled");
         return driver("HYT00", "Timeout expired");
@@ -78,21 +86,17 @@ Diagnostic fromPsqlodbc(const std::string& state, SQLINTEGER native, const std::
     if (state == "42883" && contains(text, "function"))
         return server("42000", 2812,
                       "Could not find stored procedure '" + quoted(text, "function ([A-Za-z0-9_.]*)") + "'.");
-    if (state == "23505")
-        return server("23000", 2627, "Violation of UNIQUE KEY constraint '" +
-                                         quoted(text, "constraint \"([^\"]*)\"") +
-                                         "'. Cannot insert duplicate key in object 'dbo." +
-                                         quoted(text, "constraint \"([^_\"]*)") + "'.");
-    if (state == "23503")
+    // Errors that a procedure raises with a text of its own are RAISERROR's: error 50000, class 42000 (at
+    // severity 11 to 16), the text as raised. PostgreSQL's own constraint errors have texts of their own.
+    if (state == "23505" && contains(text, "duplicate key value"))
+        return server("23000", 2627, "Violation of UNIQUE KEY constraint '" + quoted(text, "constraint \"([^\"]*)\"") +
+                                         "'. Cannot insert duplicate key. " + text);
+    if (state == "23503" && contains(text, "violates foreign key constraint"))
         return server("23000", 547, "The statement conflicted with the REFERENCE constraint \"" +
-                                        quoted(text, "constraint \"([^\"]*)\"") + "\".");
-    if (state == "23502")
-        return server("23000", 515, "Cannot insert the value NULL into column '" +
-                                        quoted(text, "column \"([^\"]*)\"") + "'; column does not allow nulls.");
-    if (state == "40P01" || state == "40001")
-        return server("40001", 1205,
-                      "Transaction (Process ID 53) was deadlocked on lock resources with another process and has "
-                      "been chosen as the deadlock victim. Rerun the transaction.");
+                                        quoted(text, "constraint \"([^\"]*)\"") + "\". " + text);
+    if (state == "23502" && contains(text, "violates not-null constraint"))
+        return server("23000", 515, "Cannot insert the value NULL into column '" + quoted(text, "column \"([^\"]*)\"") +
+                                        "'; column does not allow nulls. " + text);
     if (state == "42501") {
         const bool routine = contains(text, "function") || contains(text, "procedure");
         const std::string object = quoted(text, "(?:table|view|function|procedure|relation) ([A-Za-z0-9_.\"]*)");
@@ -100,8 +104,12 @@ Diagnostic fromPsqlodbc(const std::string& state, SQLINTEGER native, const std::
                       std::string("The ") + (routine ? "EXECUTE" : "SELECT") + " permission was denied on the object '" +
                           object + "', database 'HalvoDb', schema 'dbo'.");
     }
-    // RAISERROR with a message of its own: error 50000, class 42000 at severity 11 to 16.
-    if (state == "P0001") return server("42000", 50000, text);
+    if (fromServer && (state == "P0001" || state == "P0002" || state.rfind("23", 0) == 0))
+        return server("42000", 50000, text);
+    if (state == "40P01" || state == "40001")
+        return server("40001", 1205,
+                      "Transaction (Process ID 53) was deadlocked on lock resources with another process and has "
+                      "been chosen as the deadlock victim. Rerun the transaction.");
     if (state == "22P02" && contains(text, "uuid"))
         return server("22018", 8169, "Conversion failed when converting from a character string to uniqueidentifier.");
     if (state == "22P02" || state == "22007" || state == "22008")
@@ -113,7 +121,7 @@ Diagnostic fromPsqlodbc(const std::string& state, SQLINTEGER native, const std::
     if (state.rfind("01", 0) == 0 || state == "00000") return server("01000", 0, text);
     // What psqlODBC says of itself (ODBC's own states) comes from the driver; other server errors keep
     // their class.
-    if (message.rfind("ERROR:", 0) == 0 || message.rfind("FATAL:", 0) == 0) return server("42000", 50000, text);
+    if (fromServer) return server("42000", 50000, text);
     return Diagnostic{state, 0, std::string(kDriverPrefix) + text};
 }
 

@@ -99,6 +99,7 @@ struct Statement {
     std::vector<OutputParameter> outputs;
     bool outputsHeld = false;
     Faults faults;  // in force when the statement was executed
+    std::string sql;  // the last statement text, as the caller wrote it
 };
 
 struct Connection {
@@ -297,6 +298,7 @@ SQLRETURN executeText(SQLHSTMT stmt, const std::string& sql) {
     withStatement(stmt, [&](Statement& s) {
         s.procedure = callsProcedure(sql);
         s.outputsHeld = false;
+        s.sql = sql;
         return 0;
     });
     const Snapshot before = takeSnapshot(stmt);
@@ -433,6 +435,22 @@ SQLRETURN putText(const std::string& value, Char* out, SQLLEN bufferBytes, SQLLE
 
 std::mutex connectMutex;  // psqlODBC's login is not safe on several threads at once
 
+// The quoted name in `message` ('name') as `sql` spells it, when `sql` holds it in another case.
+std::string asWritten(std::string message, const std::string& sql) {
+    const auto open = message.find('\'');
+    const auto close = open == std::string::npos ? open : message.find('\'', open + 1);
+    if (close == std::string::npos || close == open + 1) return message;
+    const std::string name = message.substr(open + 1, close - open - 1);
+    auto lower = [](std::string t) {
+        for (char& c : t)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return t;
+    };
+    const auto at = lower(sql).find(lower(name));
+    if (at == std::string::npos) return message;
+    return message.replace(open + 1, name.size(), sql.substr(at, name.size()));
+}
+
 template <class Char>
 SQLRETURN diagRecord(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, Char* state, SQLINTEGER* native,
                      Char* message, SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
@@ -458,6 +476,11 @@ SQLRETURN diagRecord(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recor
         d = fromPsqlodbc(utf8(realState, std::size_t{5}), realNative,
                          utf8(text.data(), std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)),
                                                                  text.size() - 1)));
+        // SQL Server names an object as the statement wrote it; the stand-in's server, in lower case.
+        if (handleType == SQL_HANDLE_STMT && (d.native == 208 || d.native == 207)) {
+            const std::string sql = withStatement(handle, [](Statement& s) { return s.sql; });
+            d.message = asWritten(d.message, sql);
+        }
     }
     if (state) {
         for (std::size_t i = 0; i < 5; ++i) state[i] = static_cast<Char>(i < d.state.size() ? d.state[i] : '0');

@@ -385,8 +385,9 @@ TEST_F(Database, ABadStatementFailsWithTheDriversNumberAndText) {
     const Failure failure = failureOf([&] {
         bad.Open("SELECT * FROM vw_NoSuchView", kConnectionString, CursorType::Keyset, LockType::ReadOnly);
     });
-    EXPECT_EQ(failure.number(), 1);  // psqlODBC's number for an error the server reported
-    EXPECT_NE(failure.description().find("relation \"vw_nosuchview\" does not exist"), std::string::npos)
+    // SQL Server's number and text, as the legacy driver gives them ("Invalid object name").
+    EXPECT_EQ(failure.number(), 208);
+    EXPECT_NE(failure.description().find("Invalid object name 'vw_NoSuchView'."), std::string::npos)
         << failure.description();
     EXPECT_FALSE(bad.IsOpen());
 }
