@@ -866,6 +866,10 @@ EXPORT SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt) {
     return rc;
 }
 
+// Named parameters pass on to psqlODBC, which takes them: "Binding Parameters by Name (Named Parameters)"
+// (ODBC reference) shows them on a SQL Server procedure, and "Calling a Stored Procedure" (SQL Server Native
+// Client ODBC) says that their names must begin with "@", a restriction that driver "enforces more strictly
+// than the Microsoft Data Access Components (MDAC)", whose driver is the legacy one: so it takes them too.
 EXPORT SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT direction, SQLSMALLINT cType,
                                           SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits, SQLPOINTER value,
                                           SQLLEN bufferLength, SQLLEN* indicator) {
