@@ -3,8 +3,8 @@
 // result; SQL Server's catalog procedure (sp_sproc_columns) fills them: the procedure's name with its ";1"
 // group number, the return value first as "@RETURN_VALUE" (SQL_RETURN_VALUE, int, not nullable), then the
 // parameters by their "@" names in declaration order, an OUTPUT parameter as SQL_PARAM_INPUT_OUTPUT, types by
-// SQL Server's names, COLUMN_DEF NULL (the catalog does not know a procedure's defaults), and the owner "dbo".
-// Names match whatever their case: SQL Server's default collation ignores it.
+// SQL Server's names, COLUMN_DEF NULL (the catalog does not know a procedure's defaults), and the owner
+// "dbo". Names match whatever their case: SQL Server's default collation ignores it.
 
 #include "Driver.h"
 
@@ -42,8 +42,8 @@ std::string condition(const std::string& expression, const std::string& argument
 
 }  // namespace
 
-std::string procedureColumnsQuery(const std::string& schema, const std::string& procedure, const std::string& column,
-                                  bool identifiers) {
+std::string procedureColumnsQuery(const std::string& schema, const std::string& procedure,
+                                  const std::string& column, bool identifiers) {
     std::string sql = R"(SELECT CAST(current_database() AS varchar(128)) AS "PROCEDURE_CAT",
  CAST('dbo' AS varchar(128)) AS "PROCEDURE_SCHEM",
  CAST(p.proname || ';1' AS varchar(134)) AS "PROCEDURE_NAME",

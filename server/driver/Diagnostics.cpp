@@ -66,12 +66,16 @@ Diagnostic fromPsqlodbc(const std::string& state, SQLINTEGER native, const std::
         return server("28000", 18456, "Login failed for user '" + user + "'.");
     }
     if (contains(text, "database \"") && contains(text, "does not exist"))
-        return server("42000", 4060, "Cannot open database \"" + quoted(text, "database \"([^\"]*)\"") +
-                                         "\" requested by the login. The login failed.");
-    if (state == "08001" || contains(text, "could not connect to server") || contains(text, "connection to server"))
-        return Diagnostic{"08001", 17, std::string(kDriverPrefix) +
-                                           "[DBNETLIB]SQL Server does not exist or access denied. "
-                                           "ConnectionOpen (Connect()): " + text};
+        return server("42000", 4060,
+                      "Cannot open database \"" + quoted(text, "database \"([^\"]*)\"") +
+                          "\" requested by the login. The login failed.");
+    if (state == "08001" || contains(text, "could not connect to server") ||
+        contains(text, "connection to server"))
+        return Diagnostic{"08001", 17,
+                          std::string(kDriverPrefix) +
+                              "[DBNETLIB]SQL Server does not exist or access denied. "
+                              "ConnectionOpen (Connect()): " +
+                              text};
     if (state == "57014") {
         if (contains(text, "user request")) return driver("HY008", "Operation canceled");
         return driver("HYT00", "Timeout expired");
@@ -82,36 +86,44 @@ Diagnostic fromPsqlodbc(const std::string& state, SQLINTEGER native, const std::
     if (state == "42703")
         return server("42S22", 207, "Invalid column name '" + quoted(text, "column \"?([^\" ]*)\"?") + "'.");
     if (state == "42702")
-        return server("42000", 209, "Ambiguous column name '" + quoted(text, "reference \"([^\"]*)\"") + "'.");
+        return server("42000", 209,
+                      "Ambiguous column name '" + quoted(text, "reference \"([^\"]*)\"") + "'.");
     if (state == "42883" && contains(text, "function"))
         return server("42000", 2812,
                       "Could not find stored procedure '" + quoted(text, "function ([A-Za-z0-9_.]*)") + "'.");
     // Errors that a procedure raises with a text of its own are RAISERROR's: error 50000, class 42000 (at
     // severity 11 to 16), the text as raised. PostgreSQL's own constraint errors have texts of their own.
     if (state == "23505" && contains(text, "duplicate key value"))
-        return server("23000", 2627, "Violation of UNIQUE KEY constraint '" + quoted(text, "constraint \"([^\"]*)\"") +
-                                         "'. Cannot insert duplicate key. " + text);
+        return server("23000", 2627,
+                      "Violation of UNIQUE KEY constraint '" + quoted(text, "constraint \"([^\"]*)\"") +
+                          "'. Cannot insert duplicate key. " + text);
     if (state == "23503" && contains(text, "violates foreign key constraint"))
-        return server("23000", 547, "The statement conflicted with the REFERENCE constraint \"" +
-                                        quoted(text, "constraint \"([^\"]*)\"") + "\". " + text);
+        return server("23000", 547,
+                      "The statement conflicted with the REFERENCE constraint \"" +
+                          quoted(text, "constraint \"([^\"]*)\"") + "\". " + text);
     if (state == "23502" && contains(text, "violates not-null constraint"))
-        return server("23000", 515, "Cannot insert the value NULL into column '" + quoted(text, "column \"([^\"]*)\"") +
-                                        "'; column does not allow nulls. " + text);
+        return server("23000", 515,
+                      "Cannot insert the value NULL into column '" + quoted(text, "column \"([^\"]*)\"") +
+                          "'; column does not allow nulls. " + text);
     if (state == "42501") {
         const bool routine = contains(text, "function") || contains(text, "procedure");
-        const std::string object = quoted(text, "(?:table|view|function|procedure|relation) ([A-Za-z0-9_.\"]*)");
+        const std::string object =
+            quoted(text, "(?:table|view|function|procedure|relation) ([A-Za-z0-9_.\"]*)");
         return server("42000", 229,
-                      std::string("The ") + (routine ? "EXECUTE" : "SELECT") + " permission was denied on the object '" +
-                          object + "', database 'HalvoDb', schema 'dbo'.");
+                      std::string("The ") + (routine ? "EXECUTE" : "SELECT") +
+                          " permission was denied on the object '" + object +
+                          "', database 'HalvoDb', schema 'dbo'.");
     }
     if (fromServer && (state == "P0001" || state == "P0002" || state.rfind("23", 0) == 0))
         return server("42000", 50000, text);
     if (state == "40P01" || state == "40001")
-        return server("40001", 1205,
-                      "Transaction (Process ID 53) was deadlocked on lock resources with another process and has "
-                      "been chosen as the deadlock victim. Rerun the transaction.");
+        return server(
+            "40001", 1205,
+            "Transaction (Process ID 53) was deadlocked on lock resources with another process and has "
+            "been chosen as the deadlock victim. Rerun the transaction.");
     if (state == "22P02" && contains(text, "uuid"))
-        return server("22018", 8169, "Conversion failed when converting from a character string to uniqueidentifier.");
+        return server("22018", 8169,
+                      "Conversion failed when converting from a character string to uniqueidentifier.");
     if (state == "22P02" || state == "22007" || state == "22008")
         return server("22018", 245, "Conversion failed: " + text);
     if (state == "22001") return server("22001", 8152, "String or binary data would be truncated.");

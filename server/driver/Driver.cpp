@@ -89,16 +89,16 @@ struct OutputParameter {
 
 struct Statement {
     SQLHDBC dbc = SQL_NULL_HDBC;
-    bool procedure = false;     // the prepared or executed text calls a procedure
-    bool metadataId = false;    // SQL_ATTR_METADATA_ID
-    std::vector<bool> bound;    // bound columns, by number
-    SQLUSMALLINT lastGot = 0;   // the last column read with SQLGetData on this row
-    std::size_t rowsSeen = 0;   // rows fetched from the current result
+    bool procedure = false;    // the prepared or executed text calls a procedure
+    bool metadataId = false;   // SQL_ATTR_METADATA_ID
+    std::vector<bool> bound;   // bound columns, by number
+    SQLUSMALLINT lastGot = 0;  // the last column read with SQLGetData on this row
+    std::size_t rowsSeen = 0;  // rows fetched from the current result
     std::vector<ColumnType> types;
     bool typesRead = false;
     std::vector<OutputParameter> outputs;
     bool outputsHeld = false;
-    Faults faults;  // in force when the statement was executed
+    Faults faults;    // in force when the statement was executed
     std::string sql;  // the last statement text, as the caller wrote it
 };
 
@@ -271,7 +271,8 @@ void holdOutputs(SQLHSTMT stmt, const Snapshot& before, SQLRETURN rc) {
         auto* at = static_cast<unsigned char*>(p.value);
         p.heldValue.assign(at, at + before.values[i].size());
         p.heldIndicator = p.indicator ? *p.indicator : 0;
-        if (at && !before.values[i].empty()) std::memcpy(at, before.values[i].data(), before.values[i].size());
+        if (at && !before.values[i].empty())
+            std::memcpy(at, before.values[i].data(), before.values[i].size());
         if (p.indicator) *p.indicator = before.indicators[i];
     }
     s.outputsHeld = true;
@@ -303,8 +304,8 @@ SQLRETURN executeText(SQLHSTMT stmt, const std::string& sql) {
     });
     const Snapshot before = takeSnapshot(stmt);
     const std::u16string text = utf16(translated ? translation.sql : sql);
-    SQLRETURN rc = real().SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())),
-                                         SQL_NTS);
+    SQLRETURN rc = real().SQLExecDirectW(
+        stmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())), SQL_NTS);
     if (rc == SQL_SUCCESS_WITH_INFO && translation.quietWarnings) rc = SQL_SUCCESS;
     holdOutputs(stmt, before, rc);
     commandRan(stmt, rc);
@@ -391,7 +392,8 @@ ColumnType typeOf(SQLHSTMT stmt, SQLUSMALLINT column) {
     SQLWCHAR name[64] = {};
     SQLSMALLINT bytes = 0;
     std::string pgType;
-    if (SQL_SUCCEEDED(real().SQLColAttributeW(stmt, column, SQL_DESC_TYPE_NAME, name, sizeof name, &bytes, nullptr)))
+    if (SQL_SUCCEEDED(
+            real().SQLColAttributeW(stmt, column, SQL_DESC_TYPE_NAME, name, sizeof name, &bytes, nullptr)))
         pgType = utf8(name, std::min<std::size_t>(static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR), 63));
     const bool datesAsText = withStatement(stmt, [](Statement& s) { return s.faults.datesAsText; });
     const ColumnType t = legacyType(pgType, datesAsText);
@@ -452,8 +454,8 @@ std::string asWritten(std::string message, const std::string& sql) {
 }
 
 template <class Char>
-SQLRETURN diagRecord(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, Char* state, SQLINTEGER* native,
-                     Char* message, SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
+SQLRETURN diagRecord(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, Char* state,
+                     SQLINTEGER* native, Char* message, SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
     Diagnostic d;
     bool own = false;
     {
@@ -470,12 +472,14 @@ SQLRETURN diagRecord(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recor
         SQLINTEGER realNative = 0;
         std::vector<SQLWCHAR> text(4096);
         SQLSMALLINT length = 0;
-        const SQLRETURN rc = real().SQLGetDiagRecW(handleType, handle, record, realState, &realNative, text.data(),
-                                                   static_cast<SQLSMALLINT>(text.size()), &length);
+        const SQLRETURN rc =
+            real().SQLGetDiagRecW(handleType, handle, record, realState, &realNative, text.data(),
+                                  static_cast<SQLSMALLINT>(text.size()), &length);
         if (!SQL_SUCCEEDED(rc)) return rc;
         d = fromPsqlodbc(utf8(realState, std::size_t{5}), realNative,
-                         utf8(text.data(), std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)),
-                                                                 text.size() - 1)));
+                         utf8(text.data(), std::min<std::size_t>(
+                                               static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)),
+                                               text.size() - 1)));
         // SQL Server names an object as the statement wrote it; the stand-in's server, in lower case.
         if (handleType == SQL_HANDLE_STMT && (d.native == 208 || d.native == 207)) {
             const std::string sql = withStatement(handle, [](Statement& s) { return s.sql; });
@@ -483,19 +487,21 @@ SQLRETURN diagRecord(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recor
         }
     }
     if (state) {
-        for (std::size_t i = 0; i < 5; ++i) state[i] = static_cast<Char>(i < d.state.size() ? d.state[i] : '0');
+        for (std::size_t i = 0; i < 5; ++i)
+            state[i] = static_cast<Char>(i < d.state.size() ? d.state[i] : '0');
         state[5] = 0;
     }
     if (native) *native = d.native;
     SQLLEN length = 0;
-    const SQLRETURN rc = putText(d.message, message, static_cast<SQLLEN>(bufferLength) * static_cast<SQLLEN>(sizeof(Char)), &length);
+    const SQLRETURN rc = putText(
+        d.message, message, static_cast<SQLLEN>(bufferLength) * static_cast<SQLLEN>(sizeof(Char)), &length);
     if (textLength) *textLength = static_cast<SQLSMALLINT>(length / static_cast<SQLLEN>(sizeof(Char)));
     return rc;
 }
 
 template <class Char>
-SQLRETURN diagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT field, SQLPOINTER info,
-                    SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, bool wide) {
+SQLRETURN diagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT field,
+                    SQLPOINTER info, SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, bool wide) {
     if (record == 0 && field == SQL_DIAG_NUMBER) {
         std::lock_guard<std::mutex> lock(tablesMutex);
         auto it = ownDiagnostics.find(handle);
@@ -508,7 +514,8 @@ SQLRETURN diagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record
         if (info) *static_cast<SQLRETURN*>(info) = SQL_ERROR;
         return SQL_SUCCESS;
     }
-    if (record > 0 && (field == SQL_DIAG_SQLSTATE || field == SQL_DIAG_NATIVE || field == SQL_DIAG_MESSAGE_TEXT)) {
+    if (record > 0 &&
+        (field == SQL_DIAG_SQLSTATE || field == SQL_DIAG_NATIVE || field == SQL_DIAG_MESSAGE_TEXT)) {
         Char state[6] = {};
         SQLINTEGER native = 0;
         std::vector<Char> text(4096);
@@ -522,7 +529,8 @@ SQLRETURN diagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record
         }
         const Char* from = field == SQL_DIAG_SQLSTATE ? state : text.data();
         const std::size_t units = field == SQL_DIAG_SQLSTATE ? 5 : static_cast<std::size_t>(length);
-        const std::size_t room = static_cast<std::size_t>(std::max<SQLSMALLINT>(bufferLength, 0)) / sizeof(Char);
+        const std::size_t room =
+            static_cast<std::size_t>(std::max<SQLSMALLINT>(bufferLength, 0)) / sizeof(Char);
         if (stringLength) *stringLength = static_cast<SQLSMALLINT>(units * sizeof(Char));
         if (info && room > 0) {
             const std::size_t n = std::min(units, room - 1);
@@ -532,7 +540,8 @@ SQLRETURN diagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record
         }
         return SQL_SUCCESS;
     }
-    if (wide) return real().SQLGetDiagFieldW(handleType, handle, record, field, info, bufferLength, stringLength);
+    if (wide)
+        return real().SQLGetDiagFieldW(handleType, handle, record, field, info, bufferLength, stringLength);
     return real().SQLGetDiagField(handleType, handle, record, field, info, bufferLength, stringLength);
 }
 
@@ -604,8 +613,8 @@ bool infoNumber(SQLUSMALLINT item, SQLUINTEGER& value, bool& small) {
 }
 
 template <class Char>
-SQLRETURN getInfo(SQLHDBC dbc, SQLUSMALLINT item, SQLPOINTER value, SQLSMALLINT bufferLength, SQLSMALLINT* stringLength,
-                  bool wide) {
+SQLRETURN getInfo(SQLHDBC dbc, SQLUSMALLINT item, SQLPOINTER value, SQLSMALLINT bufferLength,
+                  SQLSMALLINT* stringLength, bool wide) {
     clearOwn(dbc);
     std::string text;
     if (infoText(item, text)) {
@@ -670,7 +679,8 @@ SQLRETURN fetched(SQLHSTMT stmt, SQLRETURN rc) {
         if (statuses) statuses[index] = SQL_ROW_ERROR;
         if (arraySize <= 1) return fail(stmt, "22018", "Invalid character value for cast specification");
         fail(stmt, "01S01", "Error in row", 0, SQL_SUCCESS_WITH_INFO);
-        return fail(stmt, "22018", "Invalid character value for cast specification", 0, SQL_SUCCESS_WITH_INFO);
+        return fail(stmt, "22018", "Invalid character value for cast specification", 0,
+                    SQL_SUCCESS_WITH_INFO);
     }
     return rc;
 }
@@ -691,29 +701,28 @@ using namespace standin;
 // ---------------------------------------------------------------------------------------------------------
 // Entry points that pass straight through
 
-#define FORWARD(name, params, args)                                               \
-    EXPORT SQLRETURN SQL_API name params {                                        \
-        if (!real().name) return SQL_ERROR;                                       \
-        auto first = std::make_tuple args;                                        \
-        touched(std::get<0>(first));                                              \
-        return real().name args;                                                  \
+#define FORWARD(name, params, args)         \
+    EXPORT SQLRETURN SQL_API name params {  \
+        if (!real().name) return SQL_ERROR; \
+        auto first = std::make_tuple args;  \
+        touched(std::get<0>(first));        \
+        return real().name args;            \
     }
 #define OWN(name, params, args)
-#define CATALOG(name, params, args)                                               \
-    EXPORT SQLRETURN SQL_API name params {                                        \
-        if (!real().name) return SQL_ERROR;                                       \
-        auto first = std::make_tuple args;                                        \
-        SQLHSTMT stmt = std::get<0>(first);                                       \
-        clearOwn(stmt);                                                           \
-        if (const SQLRETURN busy = refuseWhileBusy(stmt); busy != SQL_SUCCESS)    \
-            return busy;                                                          \
-        withStatement(stmt, [](Statement& s) {                                    \
-            s.procedure = false;                                                  \
-            return 0;                                                             \
-        });                                                                       \
-        const SQLRETURN rc = real().name args;                                    \
-        commandRan(stmt, rc);                                                     \
-        return rc;                                                                \
+#define CATALOG(name, params, args)                                                         \
+    EXPORT SQLRETURN SQL_API name params {                                                  \
+        if (!real().name) return SQL_ERROR;                                                 \
+        auto first = std::make_tuple args;                                                  \
+        SQLHSTMT stmt = std::get<0>(first);                                                 \
+        clearOwn(stmt);                                                                     \
+        if (const SQLRETURN busy = refuseWhileBusy(stmt); busy != SQL_SUCCESS) return busy; \
+        withStatement(stmt, [](Statement& s) {                                              \
+            s.procedure = false;                                                            \
+            return 0;                                                                       \
+        });                                                                                 \
+        const SQLRETURN rc = real().name args;                                              \
+        commandRan(stmt, rc);                                                               \
+        return rc;                                                                          \
     }
 #include "Entries.h"
 #undef FORWARD
@@ -815,13 +824,13 @@ EXPORT SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALL
     return real().SQLEndTran(type, handle, completion);
 }
 
-EXPORT SQLRETURN SQL_API SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT item, SQLPOINTER value, SQLSMALLINT bufferLength,
-                                     SQLSMALLINT* stringLength) {
+EXPORT SQLRETURN SQL_API SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT item, SQLPOINTER value,
+                                     SQLSMALLINT bufferLength, SQLSMALLINT* stringLength) {
     return getInfo<SQLWCHAR>(dbc, item, value, bufferLength, stringLength, true);
 }
 
-EXPORT SQLRETURN SQL_API SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT item, SQLPOINTER value, SQLSMALLINT bufferLength,
-                                    SQLSMALLINT* stringLength) {
+EXPORT SQLRETURN SQL_API SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT item, SQLPOINTER value,
+                                    SQLSMALLINT bufferLength, SQLSMALLINT* stringLength) {
     return getInfo<SQLCHAR>(dbc, item, value, bufferLength, stringLength, false);
 }
 
@@ -848,7 +857,8 @@ EXPORT SQLRETURN SQL_API SQLPrepareW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER l
         return 0;
     });
     const std::u16string wide = utf16(prepared);
-    return real().SQLPrepareW(stmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(wide.c_str())), SQL_NTS);
+    return real().SQLPrepareW(stmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(wide.c_str())),
+                              SQL_NTS);
 }
 
 EXPORT SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
@@ -870,12 +880,13 @@ EXPORT SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt) {
 // (ODBC reference) shows them on a SQL Server procedure, and "Calling a Stored Procedure" (SQL Server Native
 // Client ODBC) says that their names must begin with "@", a restriction that driver "enforces more strictly
 // than the Microsoft Data Access Components (MDAC)", whose driver is the legacy one: so it takes them too.
-EXPORT SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT direction, SQLSMALLINT cType,
-                                          SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits, SQLPOINTER value,
-                                          SQLLEN bufferLength, SQLLEN* indicator) {
+EXPORT SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT direction,
+                                          SQLSMALLINT cType, SQLSMALLINT sqlType, SQLULEN size,
+                                          SQLSMALLINT digits, SQLPOINTER value, SQLLEN bufferLength,
+                                          SQLLEN* indicator) {
     clearOwn(stmt);
-    const SQLRETURN rc =
-        real().SQLBindParameter(stmt, number, direction, cType, sqlType, size, digits, value, bufferLength, indicator);
+    const SQLRETURN rc = real().SQLBindParameter(stmt, number, direction, cType, sqlType, size, digits, value,
+                                                 bufferLength, indicator);
     if (SQL_SUCCEEDED(rc)) {
         withStatement(stmt, [&](Statement& s) {
             std::erase_if(s.outputs, [&](const OutputParameter& p) { return p.number == number; });
@@ -943,8 +954,8 @@ EXPORT SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, 
     return fetched(stmt, real().SQLFetchScroll(stmt, orientation, offset));
 }
 
-EXPORT SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT stmt, SQLUSMALLINT orientation, SQLLEN offset, SQLULEN* rows,
-                                          SQLUSMALLINT* statuses) {
+EXPORT SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT stmt, SQLUSMALLINT orientation, SQLLEN offset,
+                                          SQLULEN* rows, SQLUSMALLINT* statuses) {
     clearOwn(stmt);
     const SQLRETURN rc = real().SQLExtendedFetch(stmt, orientation, offset, rows, statuses);
     withStatement(stmt, [](Statement& s) {
@@ -955,7 +966,8 @@ EXPORT SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT stmt, SQLUSMALLINT orientatio
     return rc;
 }
 
-EXPORT SQLRETURN SQL_API SQLSetPos(SQLHSTMT stmt, SQLSETPOSIROW row, SQLUSMALLINT operation, SQLUSMALLINT lock) {
+EXPORT SQLRETURN SQL_API SQLSetPos(SQLHSTMT stmt, SQLSETPOSIROW row, SQLUSMALLINT operation,
+                                   SQLUSMALLINT lock) {
     clearOwn(stmt);
     const SQLRETURN rc = real().SQLSetPos(stmt, row, operation, lock);
     withStatement(stmt, [](Statement& s) {
@@ -1010,11 +1022,13 @@ EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALL
 // ---------------------------------------------------------------------------------------------------------
 // Describing results
 
-EXPORT SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name, SQLSMALLINT bufferLength,
-                                         SQLSMALLINT* nameLength, SQLSMALLINT* sqlType, SQLULEN* size,
-                                         SQLSMALLINT* digits, SQLSMALLINT* nullable) {
+EXPORT SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name,
+                                         SQLSMALLINT bufferLength, SQLSMALLINT* nameLength,
+                                         SQLSMALLINT* sqlType, SQLULEN* size, SQLSMALLINT* digits,
+                                         SQLSMALLINT* nullable) {
     clearOwn(stmt);
-    const SQLRETURN rc = real().SQLDescribeColW(stmt, column, name, bufferLength, nameLength, sqlType, size, digits, nullable);
+    const SQLRETURN rc =
+        real().SQLDescribeColW(stmt, column, name, bufferLength, nameLength, sqlType, size, digits, nullable);
     if (!SQL_SUCCEEDED(rc)) return rc;
     const ColumnType t = typeOf(stmt, column);
     if (t.sqlType != 0) {
@@ -1025,11 +1039,13 @@ EXPORT SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQL
     return rc;
 }
 
-EXPORT SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLCHAR* name, SQLSMALLINT bufferLength,
-                                        SQLSMALLINT* nameLength, SQLSMALLINT* sqlType, SQLULEN* size,
-                                        SQLSMALLINT* digits, SQLSMALLINT* nullable) {
+EXPORT SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLCHAR* name,
+                                        SQLSMALLINT bufferLength, SQLSMALLINT* nameLength,
+                                        SQLSMALLINT* sqlType, SQLULEN* size, SQLSMALLINT* digits,
+                                        SQLSMALLINT* nullable) {
     clearOwn(stmt);
-    const SQLRETURN rc = real().SQLDescribeCol(stmt, column, name, bufferLength, nameLength, sqlType, size, digits, nullable);
+    const SQLRETURN rc =
+        real().SQLDescribeCol(stmt, column, name, bufferLength, nameLength, sqlType, size, digits, nullable);
     if (!SQL_SUCCEEDED(rc)) return rc;
     const ColumnType t = typeOf(stmt, column);
     if (t.sqlType != 0) {
@@ -1043,8 +1059,8 @@ EXPORT SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLC
 namespace {
 
 template <class Char>
-SQLRETURN columnAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text, SQLSMALLINT bufferLength,
-                          SQLSMALLINT* stringLength, SQLLEN* number, bool wide) {
+SQLRETURN columnAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                          SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number, bool wide) {
     clearOwn(stmt);
     auto pass = [&] {
         return wide ? real().SQLColAttributeW(stmt, column, field, text, bufferLength, stringLength, number)
@@ -1094,13 +1110,15 @@ SQLRETURN columnAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field
 
 }  // namespace
 
-EXPORT SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
-                                          SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number) {
+EXPORT SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field,
+                                          SQLPOINTER text, SQLSMALLINT bufferLength,
+                                          SQLSMALLINT* stringLength, SQLLEN* number) {
     return columnAttribute<SQLWCHAR>(stmt, column, field, text, bufferLength, stringLength, number, true);
 }
 
-EXPORT SQLRETURN SQL_API SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
-                                         SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLLEN* number) {
+EXPORT SQLRETURN SQL_API SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field,
+                                         SQLPOINTER text, SQLSMALLINT bufferLength, SQLSMALLINT* stringLength,
+                                         SQLLEN* number) {
     return columnAttribute<SQLCHAR>(stmt, column, field, text, bufferLength, stringLength, number, false);
 }
 
@@ -1109,7 +1127,8 @@ EXPORT SQLRETURN SQL_API SQLColAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQL
 
 namespace {
 
-SQLRETURN setStatementAttribute(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length, bool wide) {
+SQLRETURN setStatementAttribute(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length,
+                                bool wide) {
     clearOwn(stmt);
     if (attribute == SQL_ATTR_METADATA_ID) {
         // A fault: the attribute refused, as "SQLSetStmtAttr Function" lists HYC00 for an attribute the
@@ -1126,11 +1145,13 @@ SQLRETURN setStatementAttribute(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER 
 
 }  // namespace
 
-EXPORT SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+EXPORT SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value,
+                                         SQLINTEGER length) {
     return setStatementAttribute(stmt, attribute, value, length, true);
 }
 
-EXPORT SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
+EXPORT SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value,
+                                        SQLINTEGER length) {
     return setStatementAttribute(stmt, attribute, value, length, false);
 }
 
@@ -1153,8 +1174,8 @@ SQLRETURN procedureColumns(SQLHSTMT stmt, const std::string* schema, const std::
                               column ? *column : std::string("%"), ids);
     const std::u16string wide = utf16(sql);
     // The catalog query goes as a statement of its own: no attribute of the caller's changes its meaning.
-    const SQLRETURN rc =
-        real().SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(wide.c_str())), SQL_NTS);
+    const SQLRETURN rc = real().SQLExecDirectW(
+        stmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(wide.c_str())), SQL_NTS);
     commandRan(stmt, rc);
     return rc;
 }
@@ -1179,7 +1200,8 @@ const std::string* orNull(const std::optional<std::string>& value) { return valu
 // output-only parameter), COLUMN_DEF NULL; names match whatever their case (the default collation).
 EXPORT SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength,
                                               SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* procedure,
-                                              SQLSMALLINT procedureLength, SQLWCHAR* column, SQLSMALLINT columnLength) {
+                                              SQLSMALLINT procedureLength, SQLWCHAR* column,
+                                              SQLSMALLINT columnLength) {
     (void)catalog;
     (void)catalogLength;
     const auto s = argument(schema, schemaLength), p = argument(procedure, procedureLength),
@@ -1189,7 +1211,8 @@ EXPORT SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT stmt, SQLWCHAR* catalog, 
 
 EXPORT SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength,
                                              SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* procedure,
-                                             SQLSMALLINT procedureLength, SQLCHAR* column, SQLSMALLINT columnLength) {
+                                             SQLSMALLINT procedureLength, SQLCHAR* column,
+                                             SQLSMALLINT columnLength) {
     (void)catalog;
     (void)catalogLength;
     const auto s = argument(schema, schemaLength), p = argument(procedure, procedureLength),
@@ -1200,25 +1223,27 @@ EXPORT SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT stmt, SQLCHAR* catalog, SQ
 // ---------------------------------------------------------------------------------------------------------
 // Diagnostics
 
-EXPORT SQLRETURN SQL_API SQLGetDiagRecW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLWCHAR* state,
-                                        SQLINTEGER* native, SQLWCHAR* message, SQLSMALLINT bufferLength,
-                                        SQLSMALLINT* textLength) {
+EXPORT SQLRETURN SQL_API SQLGetDiagRecW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                                        SQLWCHAR* state, SQLINTEGER* native, SQLWCHAR* message,
+                                        SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
     return diagRecord<SQLWCHAR>(handleType, handle, record, state, native, message, bufferLength, textLength);
 }
 
-EXPORT SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLCHAR* state,
-                                       SQLINTEGER* native, SQLCHAR* message, SQLSMALLINT bufferLength,
-                                       SQLSMALLINT* textLength) {
+EXPORT SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                                       SQLCHAR* state, SQLINTEGER* native, SQLCHAR* message,
+                                       SQLSMALLINT bufferLength, SQLSMALLINT* textLength) {
     return diagRecord<SQLCHAR>(handleType, handle, record, state, native, message, bufferLength, textLength);
 }
 
-EXPORT SQLRETURN SQL_API SQLGetDiagFieldW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT field,
-                                          SQLPOINTER info, SQLSMALLINT bufferLength, SQLSMALLINT* stringLength) {
+EXPORT SQLRETURN SQL_API SQLGetDiagFieldW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                                          SQLSMALLINT field, SQLPOINTER info, SQLSMALLINT bufferLength,
+                                          SQLSMALLINT* stringLength) {
     return diagField<SQLWCHAR>(handleType, handle, record, field, info, bufferLength, stringLength, true);
 }
 
-EXPORT SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT field,
-                                         SQLPOINTER info, SQLSMALLINT bufferLength, SQLSMALLINT* stringLength) {
+EXPORT SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record,
+                                         SQLSMALLINT field, SQLPOINTER info, SQLSMALLINT bufferLength,
+                                         SQLSMALLINT* stringLength) {
     return diagField<SQLCHAR>(handleType, handle, record, field, info, bufferLength, stringLength, false);
 }
 
@@ -1235,8 +1260,8 @@ std::string foldedName(std::string name) {
     return name;
 }
 
-SQLRETURN primaryKeys(SQLHSTMT stmt, const std::optional<std::string>& catalog, const std::optional<std::string>& schema,
-                      const std::optional<std::string>& table) {
+SQLRETURN primaryKeys(SQLHSTMT stmt, const std::optional<std::string>& catalog,
+                      const std::optional<std::string>& schema, const std::optional<std::string>& table) {
     clearOwn(stmt);
     if (const SQLRETURN busy = refuseWhileBusy(stmt); busy != SQL_SUCCESS) return busy;
     const bool ids = withStatement(stmt, [](Statement& s) {
@@ -1251,7 +1276,8 @@ SQLRETURN primaryKeys(SQLHSTMT stmt, const std::optional<std::string>& catalog, 
     const std::u16string wideSchema = owner ? utf16(*owner) : std::u16string();
     const std::u16string wideTable = utf16(table ? foldedName(*table) : std::string());
     const SQLRETURN rc = real().SQLPrimaryKeysW(
-        stmt, nullptr, 0, owner ? reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(wideSchema.c_str())) : nullptr,
+        stmt, nullptr, 0,
+        owner ? reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(wideSchema.c_str())) : nullptr,
         owner ? SQL_NTS : 0, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(wideTable.c_str())), SQL_NTS);
     commandRan(stmt, rc);
     return rc;
@@ -1259,14 +1285,16 @@ SQLRETURN primaryKeys(SQLHSTMT stmt, const std::optional<std::string>& catalog, 
 
 }  // namespace
 
-EXPORT SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength, SQLWCHAR* schema,
-                                         SQLSMALLINT schemaLength, SQLWCHAR* table, SQLSMALLINT tableLength) {
+EXPORT SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT stmt, SQLWCHAR* catalog, SQLSMALLINT catalogLength,
+                                         SQLWCHAR* schema, SQLSMALLINT schemaLength, SQLWCHAR* table,
+                                         SQLSMALLINT tableLength) {
     return primaryKeys(stmt, argument(catalog, catalogLength), argument(schema, schemaLength),
                        argument(table, tableLength));
 }
 
-EXPORT SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength, SQLCHAR* schema,
-                                        SQLSMALLINT schemaLength, SQLCHAR* table, SQLSMALLINT tableLength) {
+EXPORT SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalogLength,
+                                        SQLCHAR* schema, SQLSMALLINT schemaLength, SQLCHAR* table,
+                                        SQLSMALLINT tableLength) {
     return primaryKeys(stmt, argument(catalog, catalogLength), argument(schema, schemaLength),
                        argument(table, tableLength));
 }

@@ -48,8 +48,8 @@ bool callsProcedure(std::string_view sql);
 
 // The statement that lists a procedure's parameters as the legacy driver's SQLProcedureColumns does
 // (Catalog.cpp); `identifiers` as SQL_ATTR_METADATA_ID says.
-std::string procedureColumnsQuery(const std::string& schema, const std::string& procedure, const std::string& column,
-                                  bool identifiers);
+std::string procedureColumnsQuery(const std::string& schema, const std::string& procedure,
+                                  const std::string& column, bool identifiers);
 
 // Faults that a test asks the driver to make, read from the control file `faults` beside the stand-in's
 // odbcinst.ini (Faults.cpp).

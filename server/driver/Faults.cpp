@@ -57,7 +57,8 @@ Faults currentFaults() {
         seenSize = -1;
         return faults = Faults{};
     }
-    if (info.st_mtim.tv_sec == seen.tv_sec && info.st_mtim.tv_nsec == seen.tv_nsec && info.st_size == seenSize)
+    if (info.st_mtim.tv_sec == seen.tv_sec && info.st_mtim.tv_nsec == seen.tv_nsec &&
+        info.st_size == seenSize)
         return faults;
     seen = info.st_mtim;
     seenSize = info.st_size;

@@ -55,7 +55,8 @@ class Driver : public testing::Test {
         SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_)));
         SQLCHAR text[] = "Driver={SQL Server};server=;database=HalvoDb";
-        const SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, text, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        const SQLRETURN rc =
+            SQLDriverConnect(dbc_, nullptr, text, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
         ASSERT_TRUE(SQL_SUCCEEDED(rc)) << diag(SQL_HANDLE_DBC, dbc_).message;
     }
     void TearDown() override {
@@ -108,7 +109,8 @@ TEST_F(Driver, SaysWhoItIsAsTheLegacyDriverAgainstSqlServer) {
 
 TEST_F(Driver, TakesTheTSqlThatTheProgramSends) {
     SQLHSTMT s = statement();
-    EXPECT_EQ(run(s, "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"), SQL_SUCCESS) << diag(SQL_HANDLE_STMT, s).message;
+    EXPECT_EQ(run(s, "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"), SQL_SUCCESS)
+        << diag(SQL_HANDLE_STMT, s).message;
     // Carol Carter's two identical rows: one goes.
     ASSERT_TRUE(SQL_SUCCEEDED(run(s, "DELETE TOP (1) FROM Subscriber WHERE Alias = 'ccarter'")))
         << diag(SQL_HANDLE_STMT, s).message;
@@ -135,7 +137,8 @@ TEST_F(Driver, OneActiveStatementPerConnectionUntilItsResultsAreReadClosedOrCanc
         const Diag busy = diag(SQL_HANDLE_STMT, b);
         EXPECT_EQ(busy.state, "HY000");
         EXPECT_EQ(busy.native, 0);
-        EXPECT_EQ(busy.message, "[Microsoft][ODBC SQL Server Driver]Connection is busy with results for another hstmt");
+        EXPECT_EQ(busy.message,
+                  "[Microsoft][ODBC SQL Server Driver]Connection is busy with results for another hstmt");
         SQLHSTMT catalog = b;
         EXPECT_EQ(SQLTables(catalog, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0), SQL_ERROR);
         if (way == 0) {
@@ -162,7 +165,8 @@ TEST_F(Driver, RowCountIsMinusOneAfterASelect) {
 
 TEST_F(Driver, GetDataOnlyAboveTheBoundColumnsAndInIncreasingOrder) {
     SQLHSTMT s = statement();
-    ASSERT_TRUE(SQL_SUCCEEDED(run(s, "SELECT Alias, DisplayName, FirstName, LastName FROM vw_Subscriber ORDER BY Alias")));
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        run(s, "SELECT Alias, DisplayName, FirstName, LastName FROM vw_Subscriber ORDER BY Alias")));
     char alias[64] = {};
     SQLLEN indicator = 0;
     ASSERT_TRUE(SQL_SUCCEEDED(SQLBindCol(s, 2, SQL_C_CHAR, alias, sizeof alias, &indicator)));
@@ -180,14 +184,16 @@ TEST_F(Driver, ListsAProceduresReturnValueFirstAndItsParametersByTheirAtNames) {
     for (bool identifiers : {true, false}) {
         SCOPED_TRACE(identifiers);
         SQLHSTMT s = statement();
-        SQLSetStmtAttr(s, SQL_ATTR_METADATA_ID, reinterpret_cast<SQLPOINTER>(identifiers ? SQL_TRUE : SQL_FALSE), 0);
+        SQLSetStmtAttr(s, SQL_ATTR_METADATA_ID,
+                       reinterpret_cast<SQLPOINTER>(identifiers ? SQL_TRUE : SQL_FALSE), 0);
         SQLCHAR schema[] = "dbo";
         SQLCHAR pattern[] = "CSP\\_ALLOCATEVOICEFILE";
         SQLCHAR any[] = "%";
         SQLCHAR name[] = "Csp_AllocateVoiceFile";
         SQLCHAR parameter[] = "@FileName";
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLProcedureColumns(s, nullptr, 0, schema, SQL_NTS, identifiers ? name : pattern,
-                                                      SQL_NTS, identifiers ? parameter : any, SQL_NTS)))
+        ASSERT_TRUE(
+            SQL_SUCCEEDED(SQLProcedureColumns(s, nullptr, 0, schema, SQL_NTS, identifiers ? name : pattern,
+                                              SQL_NTS, identifiers ? parameter : any, SQL_NTS)))
             << diag(SQL_HANDLE_STMT, s).message;
         std::vector<std::string> rows;
         while (SQL_SUCCEEDED(SQLFetch(s)))
@@ -216,13 +222,16 @@ TEST_F(Driver, OutputParametersOnlyOnceTheLastResultIsRead) {
     SQLLEN aliasLength = SQL_NTS, componentLength = SQL_NTS, fileLength = SQL_NULL_DATA;
     SQLBindParameter(s, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 64, 0, alias, 0, &aliasLength);
     SQLBindParameter(s, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 64, 0, component, 0, &componentLength);
-    SQLBindParameter(s, 3, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 127, 0, file, sizeof file, &fileLength);
+    SQLBindParameter(s, 3, SQL_PARAM_INPUT_OUTPUT, SQL_C_CHAR, SQL_VARCHAR, 127, 0, file, sizeof file,
+                     &fileLength);
     SQLHDESC ipd = SQL_NULL_HDESC;
     SQLGetStmtAttr(s, SQL_ATTR_IMP_PARAM_DESC, &ipd, 0, nullptr);
     const char* names[] = {"@AuditAlias", "@AuditComponent", "@FileName"};
     for (SQLSMALLINT i = 0; i < 3; ++i)
-        SQLSetDescField(ipd, static_cast<SQLSMALLINT>(i + 1), SQL_DESC_NAME, const_cast<char*>(names[i]), SQL_NTS);
-    ASSERT_TRUE(SQL_SUCCEEDED(run(s, "{call csp_AllocateVoiceFile(?, ?, ?)}"))) << diag(SQL_HANDLE_STMT, s).message;
+        SQLSetDescField(ipd, static_cast<SQLSMALLINT>(i + 1), SQL_DESC_NAME, const_cast<char*>(names[i]),
+                        SQL_NTS);
+    ASSERT_TRUE(SQL_SUCCEEDED(run(s, "{call csp_AllocateVoiceFile(?, ?, ?)}")))
+        << diag(SQL_HANDLE_STMT, s).message;
     EXPECT_EQ(std::string(file), "unset");
     EXPECT_EQ(fileLength, SQL_NULL_DATA);
     SQLRETURN rc;
@@ -233,21 +242,27 @@ TEST_F(Driver, OutputParametersOnlyOnceTheLastResultIsRead) {
 
 TEST_F(Driver, DescribesTypesAsTheLegacyDriverDoes) {
     SQLHSTMT s = statement();
-    ASSERT_TRUE(SQL_SUCCEEDED(run(s, "SELECT m.ObjectID, CreationDate, Alias, CAST(1 AS boolean), CAST('x' AS text), "
-                                     "CAST('2024-01-02' AS date) FROM vw_BroadcastMessage m, vw_Subscriber LIMIT 1")));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(run(s,
+                          "SELECT m.ObjectID, CreationDate, Alias, CAST(1 AS boolean), CAST('x' AS text), "
+                          "CAST('2024-01-02' AS date) FROM vw_BroadcastMessage m, vw_Subscriber LIMIT 1")));
     struct Expected {
         SQLSMALLINT type;
         SQLULEN size;
         const char* name;
     };
-    const Expected expected[] = {{SQL_GUID, 0, "uniqueidentifier"}, {SQL_TYPE_TIMESTAMP, 0, "datetime"},
-                                 {0, 0, "varchar"},                 {SQL_BIT, 1, "bit"},
-                                 {SQL_LONGVARCHAR, 2147483647, "text"}, {SQL_WVARCHAR, 10, "nvarchar"}};
+    const Expected expected[] = {{SQL_GUID, 0, "uniqueidentifier"},
+                                 {SQL_TYPE_TIMESTAMP, 0, "datetime"},
+                                 {0, 0, "varchar"},
+                                 {SQL_BIT, 1, "bit"},
+                                 {SQL_LONGVARCHAR, 2147483647, "text"},
+                                 {SQL_WVARCHAR, 10, "nvarchar"}};
     for (SQLUSMALLINT c = 1; c <= 6; ++c) {
         SCOPED_TRACE(c);
         SQLSMALLINT type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLDescribeCol(s, c, nullptr, 0, nullptr, &type, &size, &digits, &nullable)));
+        ASSERT_TRUE(
+            SQL_SUCCEEDED(SQLDescribeCol(s, c, nullptr, 0, nullptr, &type, &size, &digits, &nullable)));
         if (expected[c - 1].type) EXPECT_EQ(type, expected[c - 1].type);
         if (expected[c - 1].size) EXPECT_EQ(size, expected[c - 1].size);
         char name[64] = {};
@@ -266,9 +281,10 @@ TEST_F(Driver, ErrorsComeAsSqlServerGivesThem) {
     const Case cases[] = {
         {"SELECT * FROM nosuch", "42S02", 208,
          "[Microsoft][ODBC SQL Server Driver][SQL Server]Invalid object name 'nosuch'."},
-        {"INSERT INTO VoiceFileAllocation (FileName) VALUES ('dup.wav'), ('dup.wav')", "23000", 2627, nullptr},
-        {"{call csp_BroadcastMessageDelete('DOM\\me', 'selftest', '00000000-0000-0000-0000-000000000999')}", "42000",
-         50000, nullptr},
+        {"INSERT INTO VoiceFileAllocation (FileName) VALUES ('dup.wav'), ('dup.wav')", "23000", 2627,
+         nullptr},
+        {"{call csp_BroadcastMessageDelete('DOM\\me', 'selftest', '00000000-0000-0000-0000-000000000999')}",
+         "42000", 50000, nullptr},
         {"SELECT CAST('x' AS uuid)", "22018", 8169, nullptr},
     };
     for (const Case& c : cases) {
@@ -296,7 +312,8 @@ TEST_F(Driver, MakesTheFaultsATestAsksFor) {
     {
         faults("refuse_metadata_id=1\n");
         SQLHSTMT s = statement();
-        EXPECT_EQ(SQLSetStmtAttr(s, SQL_ATTR_METADATA_ID, reinterpret_cast<SQLPOINTER>(SQL_TRUE), 0), SQL_ERROR);
+        EXPECT_EQ(SQLSetStmtAttr(s, SQL_ATTR_METADATA_ID, reinterpret_cast<SQLPOINTER>(SQL_TRUE), 0),
+                  SQL_ERROR);
         EXPECT_EQ(diag(SQL_HANDLE_STMT, s).state, "HYC00");
     }
     {

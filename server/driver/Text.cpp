@@ -22,7 +22,8 @@ std::u16string utf16(std::string_view in) {
             n = 3;
         } else if ((c >> 3) == 30 && i + 3 < in.size()) {
             code = (c & 0x07u) << 18 | (static_cast<unsigned char>(in[i + 1]) & 0x3Fu) << 12 |
-                   (static_cast<unsigned char>(in[i + 2]) & 0x3Fu) << 6 | (static_cast<unsigned char>(in[i + 3]) & 0x3Fu);
+                   (static_cast<unsigned char>(in[i + 2]) & 0x3Fu) << 6 |
+                   (static_cast<unsigned char>(in[i + 3]) & 0x3Fu);
             n = 4;
         }
         i += n;
@@ -42,7 +43,8 @@ std::string utf8(const SQLWCHAR* text, std::size_t units) {
     out.reserve(units);
     for (std::size_t i = 0; i < units; ++i) {
         char32_t code = text[i];
-        if (code >= 0xD800 && code < 0xDC00 && i + 1 < units && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < units && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
             code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
             ++i;
         }

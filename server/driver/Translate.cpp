@@ -54,7 +54,8 @@ bool translate(std::string_view sql, Translation& out) {
         if (!std::regex_match(sql.begin(), sql.end(), m, top)) return false;
         const std::string table = m[1].str();
         const std::string where = m[2].str();
-        out.sql = "DELETE FROM " + table + " WHERE ctid = (SELECT ctid FROM " + table + " WHERE " + where + " LIMIT 1)";
+        out.sql = "DELETE FROM " + table + " WHERE ctid = (SELECT ctid FROM " + table + " WHERE " + where +
+                  " LIMIT 1)";
         return true;
     }
     return false;
