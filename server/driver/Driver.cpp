@@ -738,10 +738,13 @@ EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHA
     const SQLRETURN rc = real().SQLAllocHandle(type, input, output);
     if (SQL_SUCCEEDED(rc) && output) {
         std::lock_guard<std::mutex> lock(tablesMutex);
-        if (type == SQL_HANDLE_STMT)
+        // A handle's address may be one that psqlODBC handed out before: its entry starts afresh.
+        if (type == SQL_HANDLE_STMT) {
+            statements[*output] = Statement{};
             statements[*output].dbc = input;
-        else if (type == SQL_HANDLE_DBC)
-            connections[*output];
+        } else if (type == SQL_HANDLE_DBC) {
+            connections[*output] = Connection{};
+        }
     }
     return rc;
 }
@@ -806,6 +809,18 @@ EXPORT SQLRETURN SQL_API SQLConnect(SQLHDBC dbc, SQLCHAR* dsn, SQLSMALLINT dsnLe
     clearOwn(dbc);
     std::lock_guard<std::mutex> lock(connectMutex);
     return real().SQLConnect(dbc, dsn, dsnLength, user, userLength, password, passwordLength);
+}
+
+// A disconnect ends the connection's statements with it.
+EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC dbc) {
+    clearOwn(dbc);
+    const SQLRETURN rc = real().SQLDisconnect(dbc);
+    if (SQL_SUCCEEDED(rc)) {
+        std::lock_guard<std::mutex> lock(tablesMutex);
+        std::erase_if(statements, [&](const auto& entry) { return entry.second.dbc == dbc; });
+        connections[dbc] = Connection{};
+    }
+    return rc;
 }
 
 // "Using SQL Server Default Result Sets": a transaction cannot end while a default result set is pending on

@@ -97,7 +97,7 @@ FORWARD(SQLDescribeParam,
         (SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlType, SQLULEN* pcbParamDef,
          SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable),
         (hstmt, ipar, pfSqlType, pcbParamDef, pibScale, pfNullable))
-FORWARD(SQLDisconnect, (SQLHDBC ConnectionHandle), (ConnectionHandle))
+OWN(SQLDisconnect, (SQLHDBC ConnectionHandle), (ConnectionHandle))
 OWN(SQLDriverConnect,
     (SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,
      SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut, SQLUSMALLINT fDriverCompletion),
