@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,11 +90,12 @@ struct OutputParameter {
 
 struct Statement {
     SQLHDBC dbc = SQL_NULL_HDBC;
-    bool procedure = false;    // the prepared or executed text calls a procedure
-    bool metadataId = false;   // SQL_ATTR_METADATA_ID
-    std::vector<bool> bound;   // bound columns, by number
-    SQLUSMALLINT lastGot = 0;  // the last column read with SQLGetData on this row
-    std::size_t rowsSeen = 0;  // rows fetched from the current result
+    bool procedure = false;      // the prepared or executed text calls a procedure
+    bool metadataId = false;     // SQL_ATTR_METADATA_ID
+    std::vector<bool> bound;     // bound columns, by number
+    SQLUSMALLINT lastBound = 0;  // the highest of them
+    SQLUSMALLINT lastGot = 0;    // the last column read with SQLGetData on this row
+    std::size_t rowsSeen = 0;    // rows fetched from the current result
     std::vector<ColumnType> types;
     bool typesRead = false;
     std::vector<OutputParameter> outputs;
@@ -110,11 +112,14 @@ std::mutex tablesMutex;
 std::unordered_map<SQLHANDLE, Statement> statements;
 std::unordered_map<SQLHANDLE, Connection> connections;
 std::unordered_map<SQLHANDLE, std::vector<Diagnostic>> ownDiagnostics;
+std::atomic<std::size_t> ownDiagnosticHandles{0};  // entries in ownDiagnostics: none, no lock to take
 
 // Each call clears the diagnostics of the handle it is made on ("Diagnostic Messages" in the ODBC reference).
 void clearOwn(SQLHANDLE handle) {
+    if (ownDiagnosticHandles.load(std::memory_order_acquire) == 0) return;
     std::lock_guard<std::mutex> lock(tablesMutex);
-    if (!ownDiagnostics.empty()) ownDiagnostics.erase(handle);
+    ownDiagnostics.erase(handle);
+    ownDiagnosticHandles.store(ownDiagnostics.size(), std::memory_order_release);
 }
 template <class T>
 void touched(T) {}
@@ -124,6 +129,7 @@ SQLRETURN fail(SQLHANDLE handle, const char* state, const std::string& message, 
                SQLRETURN rc = SQL_ERROR) {
     std::lock_guard<std::mutex> lock(tablesMutex);
     ownDiagnostics[handle].push_back({state, native, std::string(kDriverPrefix) + message});
+    ownDiagnosticHandles.store(ownDiagnostics.size(), std::memory_order_release);
     return rc;
 }
 
@@ -659,7 +665,7 @@ SQLRETURN fetched(SQLHSTMT stmt, SQLRETURN rc) {
         if (!procedure) resultsDone(stmt);
         return rc;
     }
-    if (!SQL_SUCCEEDED(rc)) return rc;
+    if (!SQL_SUCCEEDED(rc) || failedRow == 0) return rc;
     SQLULEN arraySize = 1;
     SQLULEN* fetchedPtr = nullptr;
     SQLUSMALLINT* statuses = nullptr;
@@ -757,6 +763,7 @@ EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
         statements.erase(handle);
         connections.erase(handle);
         ownDiagnostics.erase(handle);
+        ownDiagnosticHandles.store(ownDiagnostics.size(), std::memory_order_release);
     }
     return rc;
 }
@@ -769,8 +776,10 @@ EXPORT SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) {
     if (option == SQL_DROP && SQL_SUCCEEDED(rc)) {
         statements.erase(stmt);
         ownDiagnostics.erase(stmt);
+        ownDiagnosticHandles.store(ownDiagnostics.size(), std::memory_order_release);
     } else if (option == SQL_UNBIND) {
         statements[stmt].bound.clear();
+        statements[stmt].lastBound = 0;
     } else if (option == SQL_RESET_PARAMS) {
         statements[stmt].outputs.clear();
     }
@@ -1000,6 +1009,9 @@ EXPORT SQLRETURN SQL_API SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALL
         withStatement(stmt, [&](Statement& s) {
             if (s.bound.size() <= column) s.bound.resize(column + 1u, false);
             s.bound[column] = value != nullptr || indicator != nullptr;
+            s.lastBound = 0;
+            for (std::size_t c = 0; c < s.bound.size(); ++c)
+                if (s.bound[c]) s.lastBound = static_cast<SQLUSMALLINT>(c);
             return 0;
         });
     }
@@ -1018,10 +1030,7 @@ EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALL
     const bool allowed = withStatement(stmt, [&](Statement& s) {
         shortPieces = s.faults.shortPieces;
         if (column == 0) return true;
-        std::size_t lastBound = 0;
-        for (std::size_t c = 0; c < s.bound.size(); ++c)
-            if (s.bound[c]) lastBound = c;
-        if (column <= lastBound || column < s.lastGot) return false;
+        if (column <= s.lastBound || column < s.lastGot) return false;
         s.lastGot = column;
         return true;
     });
