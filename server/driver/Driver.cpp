@@ -133,10 +133,27 @@ SQLRETURN fail(SQLHANDLE handle, const char* state, const std::string& message, 
     return rc;
 }
 
-bool ownHas(SQLHANDLE handle) {
+// psqlODBC clears a handle's diagnostics at each call: what it said of a call that succeeded with
+// information is kept, as the legacy driver says it, before the driver asks psqlODBC anything more.
+void keepDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+    std::vector<Diagnostic> kept;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        std::vector<SQLWCHAR> text(4096);
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(real().SQLGetDiagRecW(type, handle, record, state, &native, text.data(),
+                                                 static_cast<SQLSMALLINT>(text.size()), &length)))
+            break;
+        const auto units = std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)),
+                                                 text.size() - 1);
+        kept.push_back(fromPsqlodbc(utf8(state, std::size_t{5}), native, utf8(text.data(), units)));
+    }
+    if (kept.empty()) return;
     std::lock_guard<std::mutex> lock(tablesMutex);
-    auto it = ownDiagnostics.find(handle);
-    return it != ownDiagnostics.end() && !it->second.empty();
+    auto& own = ownDiagnostics[handle];
+    own.insert(own.end(), kept.begin(), kept.end());
+    ownDiagnosticHandles.store(ownDiagnostics.size(), std::memory_order_release);
 }
 
 template <class F>
@@ -198,6 +215,7 @@ bool defaultResultSet(SQLHSTMT stmt) {
 // connection is busy with them.
 void commandRan(SQLHSTMT stmt, SQLRETURN rc) {
     if (!SQL_SUCCEEDED(rc)) return;
+    if (rc == SQL_SUCCESS_WITH_INFO) keepDiagnostics(SQL_HANDLE_STMT, stmt);
     SQLSMALLINT columns = 0;
     real().SQLNumResultCols(stmt, &columns);
     const bool defaults = defaultResultSet(stmt);
@@ -516,10 +534,6 @@ SQLRETURN diagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record
             return SQL_SUCCESS;
         }
     }
-    if (record == 0 && field == SQL_DIAG_RETURNCODE && ownHas(handle)) {
-        if (info) *static_cast<SQLRETURN*>(info) = SQL_ERROR;
-        return SQL_SUCCESS;
-    }
     if (record > 0 &&
         (field == SQL_DIAG_SQLSTATE || field == SQL_DIAG_NATIVE || field == SQL_DIAG_MESSAGE_TEXT)) {
         Char state[6] = {};
@@ -666,6 +680,7 @@ SQLRETURN fetched(SQLHSTMT stmt, SQLRETURN rc) {
         return rc;
     }
     if (!SQL_SUCCEEDED(rc) || failedRow == 0) return rc;
+    if (rc == SQL_SUCCESS_WITH_INFO) keepDiagnostics(SQL_HANDLE_STMT, stmt);
     SQLULEN arraySize = 1;
     SQLULEN* fetchedPtr = nullptr;
     SQLUSMALLINT* statuses = nullptr;
@@ -1054,6 +1069,7 @@ EXPORT SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQL
     const SQLRETURN rc =
         real().SQLDescribeColW(stmt, column, name, bufferLength, nameLength, sqlType, size, digits, nullable);
     if (!SQL_SUCCEEDED(rc)) return rc;
+    if (rc == SQL_SUCCESS_WITH_INFO) keepDiagnostics(SQL_HANDLE_STMT, stmt);
     const ColumnType t = typeOf(stmt, column);
     if (t.sqlType != 0) {
         if (sqlType) *sqlType = t.sqlType;
@@ -1071,6 +1087,7 @@ EXPORT SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLC
     const SQLRETURN rc =
         real().SQLDescribeCol(stmt, column, name, bufferLength, nameLength, sqlType, size, digits, nullable);
     if (!SQL_SUCCEEDED(rc)) return rc;
+    if (rc == SQL_SUCCESS_WITH_INFO) keepDiagnostics(SQL_HANDLE_STMT, stmt);
     const ColumnType t = typeOf(stmt, column);
     if (t.sqlType != 0) {
         if (sqlType) *sqlType = t.sqlType;

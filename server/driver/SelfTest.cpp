@@ -299,6 +299,15 @@ TEST_F(Driver, ErrorsComeAsSqlServerGivesThem) {
     }
 }
 
+TEST_F(Driver, APrintComesAsSuccessWithInformation) {
+    SQLHSTMT s = statement();
+    EXPECT_EQ(run(s, "DO $$BEGIN RAISE NOTICE 'hello there'; END$$"), SQL_SUCCESS_WITH_INFO);
+    const Diag d = diag(SQL_HANDLE_STMT, s);
+    EXPECT_EQ(d.state, "01000");
+    EXPECT_EQ(d.native, 0);
+    EXPECT_EQ(d.message, "[Microsoft][ODBC SQL Server Driver][SQL Server]hello there");
+}
+
 TEST_F(Driver, AStatementOverItsTimeLimitSaysTimeoutExpired) {
     SQLHSTMT s = statement();
     SQLSetStmtAttr(s, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0);
