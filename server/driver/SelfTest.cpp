@@ -62,6 +62,11 @@ class Driver : public testing::Test {
     void TearDown() override {
         faults("");
         for (SQLHSTMT s : statements_) SQLFreeHandle(SQL_HANDLE_STMT, s);
+        // The small profile's rows back for the tests that follow on this stand-in.
+        SQLHSTMT reset = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &reset);
+        run(reset, "SELECT standin_reset()");
+        SQLFreeHandle(SQL_HANDLE_STMT, reset);
         SQLDisconnect(dbc_);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
         SQLFreeHandle(SQL_HANDLE_ENV, env_);
@@ -120,8 +125,6 @@ TEST_F(Driver, TakesTheTSqlThatTheProgramSends) {
     ASSERT_TRUE(SQL_SUCCEEDED(run(s, "SELECT COUNT(*) FROM Subscriber WHERE Alias = 'ccarter'")));
     ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(s)));
     EXPECT_EQ(text(s, 1), "1");
-    SQLCloseCursor(s);
-    ASSERT_TRUE(SQL_SUCCEEDED(run(s, "SELECT standin_reset()")));
 }
 
 TEST_F(Driver, OneActiveStatementPerConnectionUntilItsResultsAreReadClosedOrCancelled) {
