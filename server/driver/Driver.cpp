@@ -100,8 +100,9 @@ struct Statement {
     bool typesRead = false;
     std::vector<OutputParameter> outputs;
     bool outputsHeld = false;
-    Faults faults;    // in force when the statement was executed
-    std::string sql;  // the last statement text, as the caller wrote it
+    Faults faults;                  // in force when the statement was executed
+    std::string sql;                // the last statement text, as the caller wrote it
+    bool defaultResultSet = false;  // its result came as a default result set
 };
 
 struct Connection {
@@ -222,6 +223,7 @@ void commandRan(SQLHSTMT stmt, SQLRETURN rc) {
     std::lock_guard<std::mutex> lock(tablesMutex);
     Statement& s = statements[stmt];
     resultStarts(s);
+    s.defaultResultSet = defaults;
     if (defaults && (columns > 0 || s.procedure)) connections[s.dbc].busyWith = stmt;
 }
 
@@ -1109,6 +1111,22 @@ SQLRETURN columnAttribute(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field
     };
     if (column == 0) return pass();
     switch (field) {
+        // "SQLColAttribute" (SQL Server Native Client ODBC API): the base table and column, the table, the
+        // database and the owner of a column are "available on result sets retrieved from statements that
+        // generate server cursors or on executed SELECT statements containing a FOR BROWSE clause"; a
+        // default result set gives empty texts.
+        case SQL_DESC_BASE_TABLE_NAME:
+        case SQL_DESC_BASE_COLUMN_NAME:
+        case SQL_DESC_TABLE_NAME:
+        case SQL_DESC_CATALOG_NAME:
+        case SQL_DESC_SCHEMA_NAME: {
+            const bool hidden = withStatement(stmt, [](Statement& s) { return s.defaultResultSet; });
+            if (!hidden) return pass();
+            SQLLEN length = 0;
+            const SQLRETURN rc = putText(std::string(), static_cast<Char*>(text), bufferLength, &length);
+            if (stringLength) *stringLength = static_cast<SQLSMALLINT>(length);
+            return rc;
+        }
         case SQL_DESC_TYPE_NAME:
         case SQL_DESC_LOCAL_TYPE_NAME: {
             const ColumnType t = typeOf(stmt, column);

@@ -274,6 +274,22 @@ TEST_F(Driver, DescribesTypesAsTheLegacyDriverDoes) {
     }
 }
 
+TEST_F(Driver, ADefaultResultSetNamesNoBaseTableOrColumn) {
+    SQLHSTMT s = statement();
+    ASSERT_TRUE(SQL_SUCCEEDED(run(s, "SELECT Alias FROM vw_Subscriber")));
+    for (SQLUSMALLINT field : {SQL_DESC_BASE_TABLE_NAME, SQL_DESC_BASE_COLUMN_NAME, SQL_DESC_TABLE_NAME,
+                               SQL_DESC_SCHEMA_NAME, SQL_DESC_CATALOG_NAME}) {
+        char name[64] = "unset";
+        SQLSMALLINT length = -1;
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLColAttribute(s, 1, field, name, sizeof name, &length, nullptr)));
+        EXPECT_STREQ(name, "") << field;
+        EXPECT_EQ(length, 0) << field;
+    }
+    char label[64] = {};
+    SQLColAttribute(s, 1, SQL_DESC_LABEL, label, sizeof label, nullptr, nullptr);
+    EXPECT_STREQ(label, "alias");
+}
+
 TEST_F(Driver, ErrorsComeAsSqlServerGivesThem) {
     struct Case {
         const char* sql;
