@@ -327,6 +327,36 @@ TEST_F(Driver, APrintComesAsSuccessWithInformation) {
     EXPECT_EQ(d.message, "[Microsoft][ODBC SQL Server Driver][SQL Server]hello there");
 }
 
+TEST_F(Driver, ALoginThatFailsSaysSoAsSqlServerDoes) {
+    struct Case {
+        const char* connection;
+        const char* state;
+        SQLINTEGER native;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Driver={SQL Server};server=;database=HalvoDb;UID=nosuchuser", "28000", 18456,
+         "[Microsoft][ODBC SQL Server Driver][SQL Server]Login failed for user 'nosuchuser'."},
+        {"Driver={SQL Server};server=;database=NoSuchDb", "42000", 4060,
+         "[Microsoft][ODBC SQL Server Driver][SQL Server]Cannot open database \"NoSuchDb\" requested by the "
+         "login. "
+         "The login failed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connection);
+        SQLHDBC dbc = SQL_NULL_HDBC;
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc)));
+        EXPECT_EQ(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(c.connection)),
+                                   SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+                  SQL_ERROR);
+        const Diag d = diag(SQL_HANDLE_DBC, dbc);
+        EXPECT_EQ(d.state, c.state);
+        EXPECT_EQ(d.native, c.native);
+        EXPECT_EQ(d.message, c.message);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    }
+}
+
 TEST_F(Driver, AStatementOverItsTimeLimitSaysTimeoutExpired) {
     SQLHSTMT s = statement();
     SQLSetStmtAttr(s, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0);
