@@ -70,11 +70,22 @@ const Real& real() {
 // Side tables
 
 // How a column is described where the legacy driver describes it otherwise than psqlODBC.
+// The literal form in which a date or time column played as nvarchar comes as text.
+enum class Literal { None, Date, Time, DateTime2, DateTimeOffset };
+
 struct ColumnType {
     bool known = false;
     SQLSMALLINT sqlType = 0;  // 0: as psqlODBC says
     SQLULEN size = 0;
     std::string typeName;  // as SQL Server names the type
+    Literal literal = Literal::None;
+};
+
+struct BoundColumn {
+    SQLSMALLINT cType = 0;
+    SQLPOINTER value = nullptr;
+    SQLLEN bufferLength = 0;
+    SQLLEN* indicator = nullptr;
 };
 
 struct OutputParameter {
@@ -90,9 +101,17 @@ struct OutputParameter {
 
 struct Statement {
     SQLHDBC dbc = SQL_NULL_HDBC;
-    bool procedure = false;      // the prepared or executed text calls a procedure
-    bool metadataId = false;     // SQL_ATTR_METADATA_ID
-    std::vector<bool> bound;     // bound columns, by number
+    bool procedure = false;             // the prepared or executed text calls a procedure
+    bool metadataId = false;            // SQL_ATTR_METADATA_ID
+    std::vector<bool> bound;            // bound columns, by number
+    std::vector<BoundColumn> bindings;  // the same, as bound
+    // Bound text columns of dates played as nvarchar, once known for the result and its bindings.
+    std::vector<SQLUSMALLINT> literalColumns;
+    bool literalColumnsKnown = false;
+    // The rest of a date played as text that SQLGetData hands out in pieces.
+    SQLUSMALLINT pieceColumn = 0;
+    std::u16string pieceRest;
+    bool pieceDone = false;
     SQLUSMALLINT lastBound = 0;  // the highest of them
     SQLUSMALLINT lastGot = 0;    // the last column read with SQLGetData on this row
     std::size_t rowsSeen = 0;    // rows fetched from the current result
@@ -178,6 +197,8 @@ void resultStarts(Statement& s) {
     s.rowsSeen = 0;
     s.typesRead = false;
     s.types.clear();
+    s.literalColumnsKnown = false;
+    s.pieceColumn = 0;
 }
 
 // "Using SQL Server Default Result Sets" (SQL Server Native Client ODBC, cursors): with the default cursor
@@ -369,19 +390,20 @@ ColumnType legacyType(std::string pgType, bool datesAsText) {
         pgType = "float8";
     ColumnType t;
     t.known = true;
-    auto text = [&](SQLULEN size) {
+    auto text = [&](SQLULEN size, Literal literal) {
         t.sqlType = SQL_WVARCHAR;
         t.size = size;
         t.typeName = "nvarchar";
+        t.literal = literal;
     };
     if (pgType == "date")
-        text(10);
+        text(10, Literal::Date);
     else if (pgType == "time")
-        text(16);
+        text(16, Literal::Time);
     else if (pgType == "timestamptz")
-        text(34);
+        text(34, Literal::DateTimeOffset);
     else if (pgType == "timestamp")
-        datesAsText ? text(27) : void(t.typeName = "datetime");
+        datesAsText ? text(27, Literal::DateTime2) : void(t.typeName = "datetime");
     else if (pgType == "text") {
         t.sqlType = SQL_LONGVARCHAR;
         t.size = 2147483647;
@@ -407,6 +429,31 @@ ColumnType legacyType(std::string pgType, bool datesAsText) {
     else
         t.typeName = pgType;
     return t;
+}
+
+// A date or time as SQL Server writes its newer types as text ("Using Date and Time Types" and "Data Type
+// Support for ODBC Date and Time Improvements": yyyy-mm-dd, hh:mm:ss.fffffff, yyyy-mm-dd hh:mm:ss.fffffff,
+// yyyy-mm-dd hh:mm:ss.fffffff +hh:mm, seven digits of fraction), from PostgreSQL's text of the value.
+std::string sqlServerLiteral(const std::string& text, Literal literal) {
+    if (literal == Literal::None || literal == Literal::Date) return text;
+    const std::size_t timeStart = literal == Literal::Time ? 0 : 11;
+    if (text.size() < timeStart + 8) return text;
+    std::size_t at = timeStart + 8;
+    std::string out = text.substr(0, at);
+    std::string fraction;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') fraction += text[at++];
+    }
+    fraction.resize(7, '0');
+    out += "." + fraction;
+    if (literal == Literal::DateTimeOffset) {
+        // PostgreSQL: +01, +05:30 or -08 right after the time.
+        std::string zone = at < text.size() ? text.substr(at) : "+00";
+        if (zone.size() == 3) zone += ":00";
+        out += " " + zone;
+    }
+    return out;
 }
 
 ColumnType typeOf(SQLHSTMT stmt, SQLUSMALLINT column) {
@@ -672,6 +719,7 @@ SQLRETURN fetched(SQLHSTMT stmt, SQLRETURN rc) {
     std::size_t failedRow = 0;
     withStatement(stmt, [&](Statement& s) {
         s.lastGot = 0;
+        s.pieceColumn = 0;
         procedure = s.procedure;
         first = s.rowsSeen;
         failedRow = s.faults.failedRow;
@@ -796,6 +844,7 @@ EXPORT SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) {
         ownDiagnosticHandles.store(ownDiagnostics.size(), std::memory_order_release);
     } else if (option == SQL_UNBIND) {
         statements[stmt].bound.clear();
+        statements[stmt].bindings.clear();
         statements[stmt].lastBound = 0;
     } else if (option == SQL_RESET_PARAMS) {
         statements[stmt].outputs.clear();
@@ -985,14 +1034,137 @@ EXPORT SQLRETURN SQL_API SQLRowCount(SQLHSTMT stmt, SQLLEN* count) {
 // ---------------------------------------------------------------------------------------------------------
 // Fetching and reading
 
+namespace {
+
+// The bound text columns of the current result that hold dates played as nvarchar.
+std::vector<SQLUSMALLINT> literalColumnsOf(SQLHSTMT stmt) {
+    std::vector<SQLUSMALLINT> candidates;
+    {
+        std::lock_guard<std::mutex> lock(tablesMutex);
+        Statement& s = statements[stmt];
+        if (s.literalColumnsKnown) return s.literalColumns;
+        for (std::size_t c = 1; c < s.bindings.size(); ++c)
+            if (s.bound[c] && (s.bindings[c].cType == SQL_C_WCHAR || s.bindings[c].cType == SQL_C_CHAR))
+                candidates.push_back(static_cast<SQLUSMALLINT>(c));
+    }
+    std::vector<SQLUSMALLINT> found;
+    for (SQLUSMALLINT c : candidates)
+        if (typeOf(stmt, c).literal != Literal::None) found.push_back(c);
+    std::lock_guard<std::mutex> lock(tablesMutex);
+    Statement& s = statements[stmt];
+    s.literalColumns = found;
+    s.literalColumnsKnown = true;
+    return found;
+}
+
+std::string textOfCell(const BoundColumn& b, const unsigned char* at, SQLLEN bytes) {
+    if (b.cType == SQL_C_CHAR)
+        return std::string(reinterpret_cast<const char*>(at), static_cast<std::size_t>(bytes));
+    return utf8(reinterpret_cast<const SQLWCHAR*>(at), static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR));
+}
+
+// Writes `text` into a bound cell, as the driver writes a value: terminated, the indicator its length.
+void writeCell(const BoundColumn& b, unsigned char* at, SQLLEN* indicator, const std::string& text) {
+    if (b.cType == SQL_C_CHAR) {
+        if (static_cast<SQLLEN>(text.size()) >= b.bufferLength) return;
+        std::memcpy(at, text.c_str(), text.size() + 1);
+        if (indicator) *indicator = static_cast<SQLLEN>(text.size());
+        return;
+    }
+    const std::u16string wide = utf16(text);
+    if (static_cast<SQLLEN>((wide.size() + 1) * sizeof(SQLWCHAR)) > b.bufferLength) return;
+    std::memcpy(at, wide.c_str(), (wide.size() + 1) * sizeof(SQLWCHAR));
+    if (indicator) *indicator = static_cast<SQLLEN>(wide.size() * sizeof(SQLWCHAR));
+}
+
+// Bound cells of dates played as nvarchar get SQL Server's literal form (column-wise binding).
+SQLRETURN literalsWritten(SQLHSTMT stmt, SQLRETURN rc) {
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    const std::vector<SQLUSMALLINT> columns = literalColumnsOf(stmt);
+    if (columns.empty()) return rc;
+    if (rc == SQL_SUCCESS_WITH_INFO) keepDiagnostics(SQL_HANDLE_STMT, stmt);
+    SQLULEN bindType = SQL_BIND_BY_COLUMN;
+    SQLULEN* fetchedPtr = nullptr;
+    SQLULEN arraySize = 1;
+    real().SQLGetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, &bindType, 0, nullptr);
+    real().SQLGetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetchedPtr, 0, nullptr);
+    real().SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &arraySize, 0, nullptr);
+    if (bindType != SQL_BIND_BY_COLUMN) return rc;
+    const std::size_t rows = fetchedPtr ? *fetchedPtr : 1;
+    for (SQLUSMALLINT c : columns) {
+        const BoundColumn b = withStatement(stmt, [&](Statement& s) { return s.bindings[c]; });
+        const Literal literal = typeOf(stmt, c).literal;
+        for (std::size_t r = 0; r < rows && r < arraySize; ++r) {
+            SQLLEN* indicator = b.indicator ? b.indicator + r : nullptr;
+            if (!b.value || !indicator || *indicator < 0 || *indicator >= b.bufferLength) continue;
+            auto* at = static_cast<unsigned char*>(b.value) + r * static_cast<std::size_t>(b.bufferLength);
+            writeCell(b, at, indicator, sqlServerLiteral(textOfCell(b, at, *indicator), literal));
+        }
+    }
+    return rc;
+}
+
+// SQLGetData of a date played as nvarchar, as text in SQL Server's literal form, in pieces as "Getting Long
+// Data" (ODBC reference) says: each piece truncated with 01004 and the length left, then SQL_NO_DATA.
+SQLRETURN literalData(SQLHSTMT stmt, SQLUSMALLINT column, Literal literal, SQLSMALLINT cType,
+                      SQLPOINTER value, SQLLEN bufferLength, SQLLEN* indicator) {
+    std::u16string rest;
+    const bool going = withStatement(stmt, [&](Statement& s) {
+        if (s.pieceColumn != column) return false;
+        if (s.pieceDone) return true;
+        rest = s.pieceRest;
+        return true;
+    });
+    if (going && rest.empty()) return SQL_NO_DATA;
+    if (!going) {
+        SQLWCHAR raw[128] = {};
+        SQLLEN length = 0;
+        const SQLRETURN rc = real().SQLGetData(stmt, column, SQL_C_WCHAR, raw, sizeof raw, &length);
+        if (!SQL_SUCCEEDED(rc) || length == SQL_NULL_DATA) {
+            if (indicator && SQL_SUCCEEDED(rc)) *indicator = length;
+            return rc;
+        }
+        const auto units =
+            std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLLEN>(length, 0)) / 2, 127);
+        rest = utf16(sqlServerLiteral(utf8(raw, units), literal));
+    }
+    const std::size_t unit = cType == SQL_C_CHAR ? 1 : sizeof(SQLWCHAR);
+    const std::size_t room = bufferLength > 0 ? static_cast<std::size_t>(bufferLength) / unit : 0;
+    const std::size_t n = room == 0 ? 0 : std::min(rest.size(), room - 1);
+    if (value && room > 0) {
+        if (cType == SQL_C_CHAR) {
+            auto* out = static_cast<char*>(value);
+            for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(rest[i]);
+            out[n] = 0;
+        } else {
+            std::memcpy(value, rest.data(), n * sizeof(SQLWCHAR));
+            static_cast<SQLWCHAR*>(value)[n] = 0;
+        }
+    }
+    if (indicator) *indicator = static_cast<SQLLEN>(rest.size() * unit);
+    const std::u16string left = rest.substr(n);
+    withStatement(stmt, [&](Statement& s) {
+        s.pieceColumn = column;
+        s.pieceRest = left;
+        s.pieceDone = left.empty();
+        return 0;
+    });
+    if (!left.empty()) return fail(stmt, "01004", "String data, right truncation", 0, SQL_SUCCESS_WITH_INFO);
+    return SQL_SUCCESS;
+}
+
+}  // namespace
+
 EXPORT SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt) {
     clearOwn(stmt);
-    return fetched(stmt, real().SQLFetch(stmt));
+    const SQLRETURN rc = literalsWritten(stmt, real().SQLFetch(stmt));
+    return fetched(stmt, rc);
 }
 
 EXPORT SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, SQLLEN offset) {
     clearOwn(stmt);
-    return fetched(stmt, real().SQLFetchScroll(stmt, orientation, offset));
+    const SQLRETURN rc = literalsWritten(stmt, real().SQLFetchScroll(stmt, orientation, offset));
+    return fetched(stmt, rc);
 }
 
 EXPORT SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT stmt, SQLUSMALLINT orientation, SQLLEN offset,
@@ -1013,6 +1185,7 @@ EXPORT SQLRETURN SQL_API SQLSetPos(SQLHSTMT stmt, SQLSETPOSIROW row, SQLUSMALLIN
     const SQLRETURN rc = real().SQLSetPos(stmt, row, operation, lock);
     withStatement(stmt, [](Statement& s) {
         s.lastGot = 0;
+        s.pieceColumn = 0;
         return 0;
     });
     return rc;
@@ -1026,6 +1199,9 @@ EXPORT SQLRETURN SQL_API SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALL
         withStatement(stmt, [&](Statement& s) {
             if (s.bound.size() <= column) s.bound.resize(column + 1u, false);
             s.bound[column] = value != nullptr || indicator != nullptr;
+            if (s.bindings.size() <= column) s.bindings.resize(column + 1u);
+            s.bindings[column] = {cType, value, bufferLength, indicator};
+            s.literalColumnsKnown = false;
             s.lastBound = 0;
             for (std::size_t c = 0; c < s.bound.size(); ++c)
                 if (s.bound[c]) s.lastBound = static_cast<SQLUSMALLINT>(c);
@@ -1055,6 +1231,11 @@ EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALL
     // A fault: each piece of a long text comes one character short of the room offered, as from a driver
     // that keeps a surrogate pair whole rather than cut it at the buffer's end ("Getting Long Data", ODBC
     // reference: the piece is truncated, SQL_SUCCESS_WITH_INFO and 01004, the indicator the length left).
+    if (column > 0 && (cType == SQL_C_WCHAR || cType == SQL_C_CHAR)) {
+        const Literal literal = typeOf(stmt, column).literal;
+        if (literal != Literal::None)
+            return literalData(stmt, column, literal, cType, value, bufferLength, indicator);
+    }
     if (cType == SQL_C_WCHAR && bufferLength >= static_cast<SQLLEN>(3 * sizeof(SQLWCHAR)) && shortPieces)
         bufferLength -= sizeof(SQLWCHAR);
     return real().SQLGetData(stmt, column, cType, value, bufferLength, indicator);

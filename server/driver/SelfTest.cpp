@@ -274,6 +274,14 @@ TEST_F(Driver, DescribesTypesAsTheLegacyDriverDoes) {
     }
 }
 
+TEST_F(Driver, NewerDateAndTimeTypesComeAsTextInSqlServersForm) {
+    SQLHSTMT s = statement();
+    ASSERT_TRUE(SQL_SUCCEEDED(run(s, "SELECT CAST('2024-01-02' AS date), CAST('09:15:30.5' AS time)")));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(s)));
+    EXPECT_EQ(text(s, 1), "2024-01-02");
+    EXPECT_EQ(text(s, 2), "09:15:30.5000000");
+}
+
 TEST_F(Driver, ADefaultResultSetNamesNoBaseTableOrColumn) {
     SQLHSTMT s = statement();
     ASSERT_TRUE(SQL_SUCCEEDED(run(s, "SELECT Alias FROM vw_Subscriber")));
@@ -383,6 +391,37 @@ TEST_F(Driver, MakesTheFaultsATestAsksFor) {
         SQLDescribeCol(s, 1, nullptr, 0, nullptr, &type, &size, nullptr, nullptr);
         EXPECT_EQ(type, SQL_WVARCHAR);
         EXPECT_EQ(size, 27u);
+        SQLCloseCursor(s);
+        // As text in datetime2(7)'s literal form: read with SQLGetData, in pieces, and bound.
+        const std::string first =
+            "SELECT CreationDate FROM vw_BroadcastMessage WHERE ObjectID = "
+            "'00000000-0000-0000-0000-000000000201'";
+        ASSERT_TRUE(SQL_SUCCEEDED(run(s, first)));
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(s)));
+        EXPECT_EQ(text(s, 1), "2024-03-01 09:15:30.2500000");
+        SQLCloseCursor(s);
+        ASSERT_TRUE(SQL_SUCCEEDED(run(s, first)));
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(s)));
+        char piece[12] = {};
+        SQLLEN length = 0;
+        EXPECT_EQ(SQLGetData(s, 1, SQL_C_CHAR, piece, sizeof piece, &length), SQL_SUCCESS_WITH_INFO);
+        EXPECT_STREQ(piece, "2024-03-01 ");
+        EXPECT_EQ(length, 27);
+        EXPECT_EQ(SQLGetData(s, 1, SQL_C_CHAR, piece, sizeof piece, &length), SQL_SUCCESS_WITH_INFO);
+        EXPECT_STREQ(piece, "09:15:30.25");
+        EXPECT_EQ(SQLGetData(s, 1, SQL_C_CHAR, piece, sizeof piece, &length), SQL_SUCCESS);
+        EXPECT_STREQ(piece, "00000");
+        EXPECT_EQ(SQLGetData(s, 1, SQL_C_CHAR, piece, sizeof piece, &length), SQL_NO_DATA);
+        SQLCloseCursor(s);
+        ASSERT_TRUE(SQL_SUCCEEDED(run(s, first)));
+        SQLWCHAR bound[32] = {};
+        SQLLEN boundLength = 0;
+        SQLBindCol(s, 1, SQL_C_WCHAR, bound, sizeof bound, &boundLength);
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(s)));
+        EXPECT_EQ(boundLength, 27 * 2);
+        EXPECT_EQ(bound[19], u'.');
+        EXPECT_EQ(bound[26], u'0');
+        SQLFreeStmt(s, SQL_UNBIND);
         SQLCloseCursor(s);
     }
     {
