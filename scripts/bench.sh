@@ -18,7 +18,7 @@ windows=1
 
 bash scripts/setup.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target pellucid_bench -- -j2 >/dev/null
+cmake --build "$build" --target pellucid_bench pellucid_standin_driver -- -j2 >/dev/null
 if ((windows)); then
   if [[ ! -f $winbuild/build.ninja ]]; then
     cmake -S . -B "$winbuild" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \

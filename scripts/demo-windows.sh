@@ -22,6 +22,12 @@ if [[ ! -f $build/build.ninja ]]; then
     -DPELLUCID_BUILD_TESTS=OFF >/dev/null
 fi
 ninja -C "$build" -j "${PELLUCID_JOBS:-2}" Pellucid
+# Wine's odbc32 reaches the host's unixODBC, and so the stand-in's own "SQL Server" driver, a host library:
+# built on its own beside the Windows build (build-demo-win/server/driver, where the stand-in looks).
+if [[ ! -f $build/server/driver/build.ninja ]]; then
+  cmake -S server/driver -B "$build/server/driver" -G Ninja >/dev/null
+fi
+ninja -C "$build/server/driver" -j "${PELLUCID_JOBS:-2}" pellucid_standin_driver >/dev/null
 
 export WINEPREFIX=$build/wine-prefix WINEARCH=win64 WINEDEBUG=-all
 # No start-menu entries, and no offer to fetch .NET or a browser engine while making the prefix.

@@ -15,7 +15,8 @@ fi
 
 bash scripts/setup.sh
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLUCID_BUILD_TESTS=OFF >/dev/null
-cmake --build build-demo --target Pellucid
+# The stand-in's own "SQL Server" driver lies in the same build (build-demo/server/driver).
+cmake --build build-demo --target Pellucid pellucid_standin_driver
 
 export PELLUCID_STANDIN_DIR="$repo/build-demo/standin"
 trap 'server/standin stop "$family" >/dev/null 2>&1 || true' EXIT

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "core/Text.h"
-#include "platform/odbc/DriverQuirks.h"
+#include "support/DriverFaults.h"
 #include "support/StandIn.h"
 #include "support/TestProgram.h"
 
@@ -133,10 +133,9 @@ TEST_F(MessageList, DatesThatTheDriverGivesAsTextShowAsDates) {
     RefreshMessageList(t.program, grid);
     const auto asDates = rowsById(grid);
 
-    odbc::DriverQuirks legacy;
+    testing::DriverFaults legacy;
     legacy.datesAsText = true;
-    legacy.refuseGetDataOnBound = true;
-    odbc::DriverQuirksScope scope(legacy);
+    testing::DriverFaultsScope scope(legacy);
     Grid asText{messageListColumns()};
     RefreshMessageList(t.program, asText);
     EXPECT_EQ(rowsById(asText), asDates);

@@ -7,10 +7,10 @@
 #include <random>
 
 #include "core/Failure.h"
-#include "platform/odbc/DriverQuirks.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/Values.h"
 #include "program/Program.h"
+#include "support/DriverFaults.h"
 #include "support/StandIn.h"
 
 // The database layer against the stand-in server: PostgreSQL through psqlODBC, reached with the program's
@@ -385,8 +385,9 @@ TEST_F(Database, ABadStatementFailsWithTheDriversNumberAndText) {
     const Failure failure = failureOf([&] {
         bad.Open("SELECT * FROM vw_NoSuchView", kConnectionString, CursorType::Keyset, LockType::ReadOnly);
     });
-    EXPECT_EQ(failure.number(), 1);  // psqlODBC's number for an error the server reported
-    EXPECT_NE(failure.description().find("relation \"vw_nosuchview\" does not exist"), std::string::npos)
+    // SQL Server's number and text, as the legacy driver gives them ("Invalid object name").
+    EXPECT_EQ(failure.number(), 208);
+    EXPECT_NE(failure.description().find("Invalid object name 'vw_NoSuchView'."), std::string::npos)
         << failure.description();
     EXPECT_FALSE(bad.IsOpen());
 }
@@ -593,9 +594,9 @@ TEST_F(Database, ARowThatATriggerDeletesItsOwnWayCountsAsDeleted) {
 }
 
 TEST_F(Database, ADriverThatRefusesNamesAsIdentifiersIsAskedWithPlainNames) {
-    odbc::DriverQuirks refusing;
+    testing::DriverFaults refusing;
     refusing.refuseMetadataId = true;
-    odbc::DriverQuirksScope scope(refusing);
+    testing::DriverFaultsScope scope(refusing);
     createMessage4x("BM_1_plain.wav");
     EXPECT_EQ(countOf("SELECT count(*) AS n FROM BroadcastMessage WHERE StreamPath = 'BM_1_plain.wav'"), 1);
 
@@ -610,9 +611,9 @@ TEST_F(Database, TextsCutIntoPiecesComeBackWhole) {
     // Pieces of 4,095 characters: a surrogate pair at every edge of one, and texts just short of, at and past
     // one and two pieces.
     for (bool shortPieces : {false, true}) {
-        odbc::DriverQuirks quirks;
+        testing::DriverFaults quirks;
         quirks.shortPieces = shortPieces;  // as a driver that keeps a surrogate pair whole
-        odbc::DriverQuirksScope scope(quirks);
+        testing::DriverFaultsScope scope(quirks);
         for (int a : {4093, 4094, 4095, 4096, 8188, 8189, 8190, 8191}) {
             const std::string tail =
                 "\xF0\x9F\x98\x80"
@@ -627,9 +628,9 @@ TEST_F(Database, TextsCutIntoPiecesComeBackWhole) {
 }
 
 TEST_F(Database, ARowTheDriverMarksAsFailedFailsTheResult) {
-    odbc::DriverQuirks failing;
+    testing::DriverFaults failing;
     failing.failedRow = 3;
-    odbc::DriverQuirksScope scope(failing);
+    testing::DriverFaultsScope scope(failing);
     Recordset result;
     EXPECT_NE(failureOf([&] {
                   result.Open("SELECT * FROM vw_Subscriber ORDER BY Alias", kConnectionString,
@@ -672,9 +673,8 @@ TEST_F(Database, DateTextsInColumnsOfTheLegacyDriversSizesAreDates) {
         {"2024-03-01 09:15:30", 20, std::nullopt},          // nor any date type 20
         {"2024-03-01", 50, std::nullopt},
     };
-    odbc::DriverQuirks legacy;
-    legacy.refuseGetDataOnBound = true;
-    odbc::DriverQuirksScope scope(legacy);
+    testing::DriverFaults legacy;
+    testing::DriverFaultsScope scope(legacy);
     std::string select = "SELECT ";
     std::vector<Value> texts;
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -691,10 +691,9 @@ TEST_F(Database, DateTextsInColumnsOfTheLegacyDriversSizesAreDates) {
 }
 
 TEST_F(Database, DatesThatTheDriverGivesAsTextAreDates) {
-    odbc::DriverQuirks legacy;
+    testing::DriverFaults legacy;
     legacy.datesAsText = true;
-    legacy.refuseGetDataOnBound = true;
-    odbc::DriverQuirksScope scope(legacy);
+    testing::DriverFaultsScope scope(legacy);
     Recordset result = query(
         "SELECT timestamp '2024-03-01 09:15:30.25' AS t, date '2024-03-01' AS d, time '09:15:30.5' AS tm, "
         "NULL::timestamp AS n, CAST('x' AS varchar(5)) AS s");
