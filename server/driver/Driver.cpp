@@ -351,11 +351,13 @@ SQLRETURN executeText(SQLHSTMT stmt, const std::string& sql) {
     });
     const Snapshot before = takeSnapshot(stmt);
     const std::u16string text = utf16(translated ? translation.sql : sql);
+    recordCall("execute", stmt, sql);
     SQLRETURN rc = real().SQLExecDirectW(
         stmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())), SQL_NTS);
     if (rc == SQL_SUCCESS_WITH_INFO && translation.quietWarnings) rc = SQL_SUCCESS;
     holdOutputs(stmt, before, rc);
     commandRan(stmt, rc);
+    recordCall("executed", stmt);
     return rc;
 }
 
@@ -424,9 +426,15 @@ ColumnType legacyType(std::string pgType, bool datesAsText) {
         t.typeName = "real";
     else if (pgType == "bytea")
         t.typeName = "varbinary";
-    else if (pgType == "citext" || pgType == "varchar" || pgType == "bpchar" || pgType == "name")
+    else if (pgType == "citext" || pgType == "varchar" || pgType == "bpchar" || pgType == "char" ||
+             pgType == "name") {
+        // "Data Type Mapping in ODBC" and "SQLColAttribute" (SQL Server Native Client ODBC): SQL Server's
+        // varchar(n) comes as SQL_VARCHAR of n characters, its name "varchar". The stand-in's texts
+        // (tsql_text, blank-padded, which psqlODBC calls char, SQL_CHAR) stand for the server's varchar
+        // columns; their size is psqlODBC's (typeOf).
+        t.sqlType = SQL_VARCHAR;
         t.typeName = "varchar";
-    else
+    } else
         t.typeName = pgType;
     return t;
 }
@@ -469,7 +477,12 @@ ColumnType typeOf(SQLHSTMT stmt, SQLUSMALLINT column) {
             real().SQLColAttributeW(stmt, column, SQL_DESC_TYPE_NAME, name, sizeof name, &bytes, nullptr)))
         pgType = utf8(name, std::min<std::size_t>(static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR), 63));
     const bool datesAsText = withStatement(stmt, [](Statement& s) { return s.faults.datesAsText; });
-    const ColumnType t = legacyType(pgType, datesAsText);
+    ColumnType t = legacyType(pgType, datesAsText);
+    if (t.sqlType == SQL_VARCHAR) {
+        SQLLEN length = 0;
+        real().SQLColAttributeW(stmt, column, SQL_DESC_LENGTH, nullptr, 0, nullptr, &length);
+        t.size = length > 0 ? static_cast<SQLULEN>(length) : 8000;
+    }
     std::lock_guard<std::mutex> lock(tablesMutex);
     Statement& s = statements[stmt];
     if (s.types.size() <= column) s.types.resize(column + 1);
@@ -823,6 +836,7 @@ EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHA
 EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
     if (type == SQL_HANDLE_STMT) resultsDone(handle);
     const SQLRETURN rc = real().SQLFreeHandle(type, handle);
+    if (SQL_SUCCEEDED(rc) && type == SQL_HANDLE_STMT) recordCall("free", handle);
     if (SQL_SUCCEEDED(rc)) {
         std::lock_guard<std::mutex> lock(tablesMutex);
         statements.erase(handle);
@@ -837,6 +851,7 @@ EXPORT SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) {
     clearOwn(stmt);
     if (option == SQL_CLOSE || option == SQL_DROP) resultsDone(stmt);
     const SQLRETURN rc = real().SQLFreeStmt(stmt, option);
+    if (option == SQL_DROP && SQL_SUCCEEDED(rc)) recordCall("free", stmt);
     std::lock_guard<std::mutex> lock(tablesMutex);
     if (option == SQL_DROP && SQL_SUCCEEDED(rc)) {
         statements.erase(stmt);
@@ -944,6 +959,7 @@ EXPORT SQLRETURN SQL_API SQLPrepareW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER l
     const std::string prepared = translate(sql, translation) ? translation.sql : sql;
     withStatement(stmt, [&](Statement& s) {
         s.procedure = callsProcedure(sql);
+        s.sql = sql;
         return 0;
     });
     const std::u16string wide = utf16(prepared);
@@ -960,9 +976,11 @@ EXPORT SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt) {
     clearOwn(stmt);
     if (const SQLRETURN busy = refuseWhileBusy(stmt); busy != SQL_SUCCESS) return busy;
     const Snapshot before = takeSnapshot(stmt);
+    recordCall("execute", stmt, withStatement(stmt, [](Statement& s) { return s.sql; }));
     const SQLRETURN rc = real().SQLExecute(stmt);
     holdOutputs(stmt, before, rc);
     commandRan(stmt, rc);
+    recordCall("executed", stmt);
     return rc;
 }
 
@@ -1013,6 +1031,7 @@ EXPORT SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT stmt) {
 
 EXPORT SQLRETURN SQL_API SQLCancel(SQLHSTMT stmt) {
     // Sent from another thread while the statement runs: no diagnostics of the running call are touched.
+    recordCall("cancel", stmt);
     const SQLRETURN rc = real().SQLCancel(stmt);
     if (SQL_SUCCEEDED(rc)) resultsDone(stmt);
     return rc;

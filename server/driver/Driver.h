@@ -58,7 +58,12 @@ struct Faults {
     std::size_t failedRow = 0;      // failed_row=N
     bool refuseMetadataId = false;  // refuse_metadata_id=1
     bool datesAsText = false;       // dates_as_text=1
+    bool recordCalls = false;       // record_calls=1
 };
 Faults currentFaults();
+
+// With record_calls=1, puts one line at the end of the file `calls` beside `faults`: what a test observes
+// of the calls that its program makes (Faults.cpp lists the lines). `handle` names the statement.
+void recordCall(const char* what, const void* handle, const std::string& text = {});
 
 }  // namespace standin

@@ -6,9 +6,21 @@
 //   failed_row=N          the Nth row of every result (from 1) is marked as failed
 //   refuse_metadata_id=1  SQL_ATTR_METADATA_ID is refused (HYC00)
 //   dates_as_text=1       timestamp columns are described as nvarchar(27) and read as text
+//   record_calls=1        the calls that a test observes are written, one a line, at the end of the file
+//                         `calls` beside `faults` (the test removes it):
+//                           execute H TEXT   a statement H is executed (SQLExecDirect, SQLExecute), its text
+//                                            on one line
+//                           executed H       the execution returned to the caller
+//                           cancel H         SQLCancel on the statement H
+//                           free H           the statement H has been freed
+//                         H is the statement handle as the driver sees it, in hexadecimal.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -37,6 +49,8 @@ Faults parse(const std::string& path) {
             faults.refuseMetadataId = number != 0;
         else if (name == "dates_as_text")
             faults.datesAsText = number != 0;
+        else if (name == "record_calls")
+            faults.recordCalls = number != 0;
     }
     return faults;
 }
@@ -63,6 +77,27 @@ Faults currentFaults() {
     seen = info.st_mtim;
     seenSize = info.st_size;
     return faults = parse(path);
+}
+
+void recordCall(const char* what, const void* handle, const std::string& text) {
+    if (!currentFaults().recordCalls) return;
+    const char* folder = std::getenv("ODBCSYSINI");
+    if (!folder || !*folder) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(handle)));
+    std::string line = std::string(what) + " " + name;
+    if (!text.empty()) line += " " + text;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    line += '\n';
+    // One write of a whole line on a file opened for appending: lines from several threads never mix.
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    const int file = open((std::string(folder) + "/calls").c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (file < 0) return;
+    [[maybe_unused]] const ssize_t written = write(file, line.data(), line.size());
+    close(file);
 }
 
 }  // namespace standin

@@ -245,10 +245,11 @@ TEST_F(Driver, OutputParametersOnlyOnceTheLastResultIsRead) {
 
 TEST_F(Driver, DescribesTypesAsTheLegacyDriverDoes) {
     SQLHSTMT s = statement();
-    ASSERT_TRUE(
-        SQL_SUCCEEDED(run(s,
-                          "SELECT m.ObjectID, CreationDate, Alias, CAST(1 AS boolean), CAST('x' AS text), "
-                          "CAST('2024-01-02' AS date) FROM vw_BroadcastMessage m, vw_Subscriber LIMIT 1")));
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        run(s,
+            "SELECT m.ObjectID, CreationDate, Alias, CAST(1 AS boolean), CAST('x' AS text), "
+            "CAST('2024-01-02' AS date), CAST('y' AS citext) FROM vw_BroadcastMessage m, vw_Subscriber "
+            "LIMIT 1")));
     struct Expected {
         SQLSMALLINT type;
         SQLULEN size;
@@ -256,11 +257,12 @@ TEST_F(Driver, DescribesTypesAsTheLegacyDriverDoes) {
     };
     const Expected expected[] = {{SQL_GUID, 0, "uniqueidentifier"},
                                  {SQL_TYPE_TIMESTAMP, 0, "datetime"},
-                                 {0, 0, "varchar"},
+                                 {SQL_VARCHAR, 0, "varchar"},  // tsql_text, blank-padded
                                  {SQL_BIT, 1, "bit"},
                                  {SQL_LONGVARCHAR, 2147483647, "text"},
-                                 {SQL_WVARCHAR, 10, "nvarchar"}};
-    for (SQLUSMALLINT c = 1; c <= 6; ++c) {
+                                 {SQL_WVARCHAR, 10, "nvarchar"},
+                                 {SQL_VARCHAR, 0, "varchar"}};
+    for (SQLUSMALLINT c = 1; c <= 7; ++c) {
         SCOPED_TRACE(c);
         SQLSMALLINT type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
@@ -271,6 +273,9 @@ TEST_F(Driver, DescribesTypesAsTheLegacyDriverDoes) {
         char name[64] = {};
         SQLColAttribute(s, c, SQL_DESC_TYPE_NAME, name, sizeof name, nullptr, nullptr);
         EXPECT_STREQ(name, expected[c - 1].name);
+        SQLLEN concise = 0;
+        SQLColAttribute(s, c, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &concise);
+        if (expected[c - 1].type) EXPECT_EQ(concise, expected[c - 1].type);
     }
 }
 

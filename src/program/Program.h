@@ -79,8 +79,6 @@ class Program {
     // run however often the end is asked for. While an EndHold lives the end waits for it, so that a pair
     // of changes that belong together (a row and its voice file) is finished first.
     void endProgram();
-    // Whether a pair of changes is under way that an end waits for.
-    bool endHeld() const { return endHolds_ > 0; }
     class EndHold {
       public:
         explicit EndHold(Program& program) : program_(program) { ++program_.endHolds_; }

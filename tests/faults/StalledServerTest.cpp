@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "create/CreateFixture.h"
@@ -15,6 +17,7 @@
 #include "platform/EventPacer.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/Running.h"
+#include "support/DriverFaults.h"
 #include "support/StandIn.h"
 #include "support/TestProgram.h"
 #include "views/SubscriberSearchForm.h"
@@ -240,6 +243,9 @@ TEST_F(StalledServer, EveryWaitOnAStoppedServerEndsAtItsLimitWhileTheWindowIsSer
 // However often the person cancels, a statement that the server has gets one cancel, and the cancel ends the
 // wait at once.
 TEST_F(StalledServer, ACancelledStatementReceivesOneCancel) {
+    testing::DriverFaults recording;
+    recording.recordCalls = true;
+    testing::DriverFaultsScope calls(recording);
     setDatabaseLimits({15, 0});
     TableLock lock(kRecipients, 60);
     testing::FakePerson person;
@@ -256,7 +262,6 @@ TEST_F(StalledServer, ACancelledStatementReceivesOneCancel) {
         for (int i = 0; i < 3; ++i) stalled.Cancel();
         cancelledAt = person.eventRuns;
     };
-    const unsigned long before = odbc::cancelsMade();
     try {
         stalled.Open(kCountRecipients, kConnectionString, CursorType::Keyset, LockType::ReadOnly);
         ADD_FAILURE() << "the cancelled statement did not fail";
@@ -265,8 +270,24 @@ TEST_F(StalledServer, ACancelledStatementReceivesOneCancel) {
     }
     EXPECT_GT(cancelledAt, 0);
     EXPECT_EQ(person.eventRuns, cancelledAt) << "the wait went on after the cancel";
-    ASSERT_TRUE(odbc::cancelsSent(std::chrono::seconds(30)));
-    EXPECT_EQ(odbc::cancelsMade() - before, 1u);
+    // The cancels that the driver was asked for, counted once the cancelled statement has gone: while it
+    // lives the program cancels it again (after a second, and after three).
+    auto cancelled = [] {
+        std::vector<testing::DriverCall> cancels;
+        for (const auto& call : testing::driverCalls())
+            if (call.what == "cancel") cancels.push_back(call);
+        return cancels;
+    };
+    auto freed = [](const std::string& statement) {
+        for (const auto& call : testing::driverCalls())
+            if (call.what == "free" && call.statement == statement) return true;
+        return false;
+    };
+    for (int i = 0; i < 3000 && (cancelled().empty() || !freed(cancelled().front().statement)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(cancelled().empty()) << "no cancel reached the driver";
+    EXPECT_TRUE(freed(cancelled().front().statement)) << "the cancelled statement was never freed";
+    EXPECT_EQ(cancelled().size(), 1u);
     EXPECT_TRUE(lock.held()) << "the statement ended only when the lock went";
 }
 
@@ -393,16 +414,50 @@ TEST_F(StalledServer, ASearchOverItsLimitShowsItsBox) {
 class CloseDuringADeletion4x : public testing::MessageCommands<testing::On4x> {};
 
 TEST_F(CloseDuringADeletion4x, ExitBetweenARowAndItsFileEndsOnceTheFileHasGone) {
+    testing::DriverFaults recording;
+    recording.recordCalls = true;
+    testing::DriverFaultsScope calls(recording);
     const std::string id = testing::standInId(201);
     const auto filesBefore = streamFiles();
     select(id);
+    // Whether the row's DELETE (the recipients' comes first) has been executed, and whether its statement
+    // has gone since, as the driver saw them.
+    struct RowDelete {
+        bool executed = false;
+        bool freed = false;
+    };
+    auto rowDelete = [] {
+        RowDelete seen;
+        std::string statement;
+        for (const auto& call : testing::driverCalls()) {
+            if (call.what == "execute" && call.text.rfind("DELETE", 0) == 0 &&
+                call.text.find("Recipient") == std::string::npos) {
+                seen = {true, false};
+                statement = call.statement;
+            } else if (call.what == "free" && seen.executed && call.statement == statement) {
+                seen.freed = true;
+            }
+        }
+        return seen;
+    };
     bool exitedBetween = false;
     int endedAtExit = -1;
     t.person.duringEvents = [&] {
-        // The row's delete has returned (the program holds its end for the pair), the row has gone and its
-        // file is still there. (While the delete still waits on the server, the row may be gone there
-        // already: an Exit then ends at once and leaves the file, never a row without it.)
-        if (exitedBetween || !t.program.endHeld()) return;
+        if (exitedBetween) return;
+        // While the row's DELETE waits on the server, the window's events run too, and the row may be gone
+        // there already (an Exit then ends at once and leaves the file, never a row without it): this pass
+        // lets it end, so that the program's wait for it ends at its next look. The event pass that follows
+        // the DELETE's end is the one in which the program puts the file's removal in the log.
+        const RowDelete seen = rowDelete();
+        if (!seen.executed) return;
+        if (!seen.freed) {
+            for (int i = 0; i < 3000 && !rowDelete().freed; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return;
+        }
+        // The row's DELETE has returned (the program holds its end for the pair), the row has gone and its
+        // file is still there.
         odbc::Connection look(kConnectionString);
         odbc::Statement row(look);
         row.execute("SELECT 1 FROM BroadcastMessage WHERE BroadcastMessageObjectID = '" + id + "'");

@@ -19,7 +19,6 @@ namespace {
 
 std::atomic<unsigned long> loginLimit{Limits{}.login};
 std::atomic<unsigned long> statementLimit{Limits{}.statement};
-std::atomic<unsigned long> cancelCount{0};
 
 using Clock = std::chrono::steady_clock;
 
@@ -144,7 +143,6 @@ void sendCancel(const std::shared_ptr<StatementSlot>& slot) {
                 if (spacing.count() > 0 && slot->freed.wait_for(lock, spacing, [&] { return !slot->live; }))
                     break;
                 if (!slot->live) break;
-                ++cancelCount;
                 SQLCancel(slot->handle);
                 if (first) cancelSent();
                 first = false;
@@ -375,8 +373,6 @@ bool errandsEnded(std::chrono::milliseconds guard) {
     std::unique_lock<std::mutex> lock(counts().mutex);
     return counts().changed.wait_for(lock, guard, [] { return counts().errandsRunning == 0; });
 }
-
-unsigned long cancelsMade() { return cancelCount.load(); }
 
 void waitBegins(unsigned long limitSeconds) {
     if (!current) return;

@@ -65,8 +65,6 @@ void cancelAll();
 bool cancelsSent(std::chrono::milliseconds guard);
 // Waits up to `guard` until every errand has ended, those given up included; false when some still run.
 bool errandsEnded(std::chrono::milliseconds guard);
-// How many SQLCancel calls have been made since the process started.
-unsigned long cancelsMade();
 
 // For the work, on its worker thread (each does nothing on any other thread):
 // a wait on the server begins now, which may last `limitSeconds` (0: no limit);
