@@ -426,15 +426,16 @@ ColumnType legacyType(std::string pgType, bool datesAsText) {
         t.typeName = "real";
     else if (pgType == "bytea")
         t.typeName = "varbinary";
-    else if (pgType == "citext" || pgType == "varchar" || pgType == "bpchar" || pgType == "char" ||
-             pgType == "name") {
+    else if (pgType == "bpchar" || pgType == "char") {
         // "Data Type Mapping in ODBC" and "SQLColAttribute" (SQL Server Native Client ODBC): SQL Server's
         // varchar(n) comes as SQL_VARCHAR of n characters, its name "varchar". The stand-in's texts
         // (tsql_text, blank-padded, which psqlODBC calls char, SQL_CHAR) stand for the server's varchar
         // columns; their size is psqlODBC's (typeOf).
         t.sqlType = SQL_VARCHAR;
         t.typeName = "varchar";
-    } else
+    } else if (pgType == "citext" || pgType == "varchar" || pgType == "name")
+        t.typeName = "varchar";
+    else
         t.typeName = pgType;
     return t;
 }

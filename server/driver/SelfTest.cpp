@@ -248,7 +248,7 @@ TEST_F(Driver, DescribesTypesAsTheLegacyDriverDoes) {
     ASSERT_TRUE(SQL_SUCCEEDED(
         run(s,
             "SELECT m.ObjectID, CreationDate, Alias, CAST(1 AS boolean), CAST('x' AS text), "
-            "CAST('2024-01-02' AS date), CAST('y' AS citext) FROM vw_BroadcastMessage m, vw_Subscriber "
+            "CAST('2024-01-02' AS date), CAST('y' AS tsql_text) FROM vw_BroadcastMessage m, vw_Subscriber "
             "LIMIT 1")));
     struct Expected {
         SQLSMALLINT type;
