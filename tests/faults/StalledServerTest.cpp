@@ -287,7 +287,12 @@ TEST_F(StalledServer, ACancelledStatementReceivesOneCancel) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_FALSE(cancelled().empty()) << "no cancel reached the driver";
     EXPECT_TRUE(freed(cancelled().front().statement)) << "the cancelled statement was never freed";
-    EXPECT_EQ(cancelled().size(), 1u);
+    EXPECT_EQ(cancelled().size(), 1u) << [] {
+        std::string calls;
+        for (const auto& call : testing::driverCalls())
+            calls += call.what + " " + call.statement + " " + call.text + "\n";
+        return calls;
+    }();
     EXPECT_TRUE(lock.held()) << "the statement ended only when the lock went";
 }
 
