@@ -88,7 +88,7 @@ bool wellPaired(const std::vector<SQLWCHAR>& units) {
 // A database value as the program reads it from a driver's buffer.
 Value readValue(FuzzedDataProvider& in, std::vector<SQLWCHAR>& textUnits) {
     const auto sqlType = in.ConsumeIntegral<SQLSMALLINT>();
-    const odbc::Kind kind = odbc::kindOf(sqlType, in.ConsumeBool() ? "bool" : "");
+    const odbc::Kind kind = odbc::kindOf(sqlType);
     const std::size_t chars = in.ConsumeIntegralInRange<std::size_t>(0, 40);
     std::vector<unsigned char> buffer(odbc::elementSize(kind, chars), 0);
     const std::vector<unsigned char> bytes = in.ConsumeBytes<unsigned char>(buffer.size());

@@ -71,7 +71,9 @@ std::string quoted(const std::string& name, const std::string& quote) {
 
 // How one row is found again for deleting it.
 struct DeleteTarget {
-    enum class Dialect { PostgreSql, SqlServer, Other };
+    // How one row of several that match is deleted alone: SQL Server's DELETE TOP (1), or, on a server
+    // without such a form, a transaction undone when more than one went.
+    enum class Dialect { SqlServer, Other };
     std::string table;                 // as it goes into the statement
     std::vector<std::size_t> key;      // result columns of the primary key, when the result holds all of them
     std::vector<std::size_t> compare;  // otherwise every result column of the table that can be compared
@@ -129,9 +131,8 @@ DeleteTarget resolveTarget(const odbc::Connection& connection, const std::vector
     DeleteTarget target;
     const std::string quote = connection.identifierQuote();
     const std::string dbms = connection.dbmsName();
-    target.dialect = dbms == "PostgreSQL"                           ? DeleteTarget::Dialect::PostgreSql
-                     : dbms.find("SQL Server") != std::string::npos ? DeleteTarget::Dialect::SqlServer
-                                                                    : DeleteTarget::Dialect::Other;
+    target.dialect = dbms.find("SQL Server") != std::string::npos ? DeleteTarget::Dialect::SqlServer
+                                                                  : DeleteTarget::Dialect::Other;
 
     // The table: as the driver names it when every column that it places comes from the same one, else as
     // the statement names it.
@@ -326,14 +327,11 @@ long deleteRow(odbc::Connection& connection, const std::vector<odbc::Column>& co
     }
 
     std::string sql;
-    const bool oneRowForm = !byKey && target->dialect != DeleteTarget::Dialect::Other;
-    if (byKey || target->dialect == DeleteTarget::Dialect::Other)
-        sql = "DELETE FROM " + target->table + " WHERE " + where;
-    else if (target->dialect == DeleteTarget::Dialect::PostgreSql)
-        sql = "DELETE FROM " + target->table + " WHERE ctid = (SELECT ctid FROM " + target->table +
-              " WHERE " + where + " LIMIT 1)";
-    else
+    const bool oneRowForm = !byKey && target->dialect == DeleteTarget::Dialect::SqlServer;
+    if (oneRowForm)
         sql = "DELETE TOP (1) FROM " + target->table + " WHERE " + where;
+    else
+        sql = "DELETE FROM " + target->table + " WHERE " + where;
 
     // Without a key, and with no way to say "one row" to this server, a transaction undoes a delete that
     // would take more than the current row.

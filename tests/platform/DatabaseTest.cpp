@@ -609,12 +609,12 @@ TEST_F(Database, ADriverThatRefusesNamesAsIdentifiersIsAskedWithPlainNames) {
 
 TEST_F(Database, TextsCutIntoPiecesComeBackWhole) {
     // Pieces of 4,095 characters: a surrogate pair at every edge of one, and texts just short of, at and past
-    // one and two pieces.
+    // one and two pieces (4,095 and 8,190 units in all: a short piece leaves what would have filled one).
     for (bool shortPieces : {false, true}) {
         testing::DriverFaults quirks;
         quirks.shortPieces = shortPieces;  // as a driver that keeps a surrogate pair whole
         testing::DriverFaultsScope scope(quirks);
-        for (int a : {4093, 4094, 4095, 4096, 8188, 8189, 8190, 8191}) {
+        for (int a : {4092, 4093, 4094, 4095, 4096, 8187, 8188, 8189, 8190, 8191}) {
             const std::string tail =
                 "\xF0\x9F\x98\x80"
                 "b";

@@ -17,6 +17,7 @@
 #include "qt/FormWindow.h"
 #include "qt/GridView.h"
 #include "qt/QtPerson.h"
+#include "support/OpenWindows.h"
 #include "support/QtWindows.h"
 #include "support/StandIn.h"
 #include "support/TestProgram.h"
@@ -119,46 +120,7 @@ std::vector<std::string> columnsOf(QAccessibleInterface* grid) {
     return columns;
 }
 
-class AccessibleWindows : public testing::OnStandIn {
-  protected:
-    void SetUp() override {
-        testing::OnStandIn::SetUp();
-        testing::startOnFamily(program, quorum);
-        main.RefreshMessageList();
-        t.person.messages.clear();  // the list's boxes about unknown senders
-        mainWindow.show();
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the windows were still open";
-            QApplication::closeAllWindows();
-        });
-        watchdog.start(30000);
-    }
-    void TearDown() override {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->isVisible() && widget != &mainWindow) widget->close();
-    }
-
-    void chooseMessage(int message) {
-        const Grid& grid = main.gridMessages;
-        for (long r = 1; r < grid.RowCount(); ++r) {
-            if (grid.CellText(r, grid.ColumnIndexByKey("ObjectID")) != testing::standInId(message)) continue;
-            auto* view = child<GridView>(mainWindow, "gridMessages");
-            const QPoint at = view->visualRect(view->model()->index(static_cast<int>(r - 1), 0)).center();
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-            return;
-        }
-        ADD_FAILURE() << "no row for message " << message;
-    }
-
-    const bool quorum = testing::standInIsQuorum();
-    testing::TestProgram t;
-    QtWindowService windows;
-    Program program{t.platform({.windows = &windows})};
-    MainForm main{program};
-    FormWindow mainWindow{main};
-    QTimer watchdog;
-};
+class AccessibleWindows : public testing::OpenWindowsOnStandIn {};
 
 TEST_F(AccessibleWindows, EveryWindowNamesItsControlsAndSaysWhatTheyAre) {
     int checked = checkControls(mainWindow);
@@ -182,7 +144,7 @@ TEST_F(AccessibleWindows, EveryWindowNamesItsControlsAndSaysWhatTheyAre) {
     QTest::mouseClick(child<QPushButton>(mainWindow, "cmdAddNew"), Qt::LeftButton);  // until it closes
     t.person.messages.clear();  // the refill's boxes about unknown senders
 
-    chooseMessage(201);
+    clickMessage(201);
     whenShown("frmReviewRecipients", [&](FormWindow& review) {
         checked += checkControls(review);
         QTest::mouseClick(child<QPushButton>(review, "cmdExit"), Qt::LeftButton);
@@ -209,7 +171,7 @@ TEST_F(AccessibleWindows, EveryWindowNamesItsControlsAndSaysWhatTheyAre) {
 // Each Listened cell says whether its recipient heard the message: a check box that is checked or not, and
 // "Yes" or "No" as its name.
 TEST_F(AccessibleWindows, EveryListenedCellSaysItsValue) {
-    chooseMessage(201);
+    clickMessage(201);
     whenShown("frmReviewRecipients", [&](FormWindow& review) {
         QAccessibleInterface* grid = accessibleOf(review, "gridRecipients");
         ASSERT_NE(grid, nullptr);

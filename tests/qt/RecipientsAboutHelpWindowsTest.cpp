@@ -15,6 +15,7 @@
 #include "qt/FormWindow.h"
 #include "qt/GridView.h"
 #include "qt/QtPerson.h"
+#include "support/OpenWindows.h"
 #include "support/QtWindows.h"
 #include "support/StandIn.h"
 #include "support/TestProgram.h"
@@ -30,38 +31,8 @@ using testing::screenshot;
 using testing::shownWindowOf;
 using testing::whenShown;
 
-class ReviewAboutHelpWindows : public testing::OnStandIn {
+class ReviewAboutHelpWindows : public testing::OpenWindowsOnStandIn {
   protected:
-    void SetUp() override {
-        testing::OnStandIn::SetUp();
-        testing::startOnFamily(program, quorum);
-        main.RefreshMessageList();
-        t.person.messages.clear();  // the list's boxes about unknown senders
-        mainWindow.show();
-        // Should a step fail, its window would wait for the person for ever: close them all instead.
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            ADD_FAILURE() << "the windows were still open";
-            QApplication::closeAllWindows();
-        });
-        watchdog.start(30000);
-    }
-    void TearDown() override {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (widget->isVisible() && widget != &mainWindow) widget->close();
-    }
-
-    void clickMessage(int message) {
-        const Grid& grid = main.gridMessages;
-        for (long r = 1; r < grid.RowCount(); ++r) {
-            if (grid.CellText(r, grid.ColumnIndexByKey("ObjectID")) != testing::standInId(message)) continue;
-            auto* view = child<GridView>(mainWindow, "gridMessages");
-            const QPoint at = view->visualRect(view->model()->index(static_cast<int>(r - 1), 0)).center();
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-            return;
-        }
-        ADD_FAILURE() << "no row for message " << message;
-    }
     QAction* menuItem(QWidget& window, const char* name) {
         auto* action = window.findChild<QAction*>(name);
         EXPECT_NE(action, nullptr) << name;
@@ -70,14 +41,6 @@ class ReviewAboutHelpWindows : public testing::OnStandIn {
     void putHelpPageBesideTheProgram() {
         copyFileReplacing(pathFromUtf8(PELLUCID_HELP_PAGE), t.folder.path() / "Pellucid.htm");
     }
-
-    const bool quorum = testing::standInIsQuorum();
-    testing::TestProgram t;
-    QtWindowService windows;
-    Program program{t.platform({.windows = &windows})};
-    MainForm main{program};
-    FormWindow mainWindow{main};
-    QTimer watchdog;
 };
 
 TEST_F(ReviewAboutHelpWindows, ReviewListsTheRecipientsWithCheckBoxes) {

@@ -7,7 +7,6 @@
 #include <mutex>
 
 #include "core/Text.h"
-#include "platform/odbc/DriverQuirks.h"
 #include "platform/odbc/Running.h"
 
 namespace pellucid::odbc {
@@ -100,11 +99,6 @@ void raise(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc) {
         description += record.text;
     }
     const Record& first = errors.front();
-    // A statement that the server ended (over its time limit, or cancelled) fails as on every driver.
-    if (handleType == SQL_HANDLE_STMT) {
-        const std::string state = statementState(first.state);
-        if (state != first.state) throw DriverFailure(numberForState(state), description, state);
-    }
     throw DriverFailure(first.native != 0 ? first.native : numberForState(first.state), description,
                         first.state);
 }
@@ -308,14 +302,8 @@ void Connection::endTransaction(bool commit) {
 
 void Connection::reset() {
     // The statement that ends whatever transaction the session holds; it fails on a connection that is lost.
-    const std::string dbms = dbmsName();
-    const char* statement = nullptr;
-    if (dbms == "PostgreSQL")
-        statement = "ROLLBACK";  // outside a transaction only a warning
-    else if (dbms.find("SQL Server") != std::string::npos)
-        statement = "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION";
-    if (statement) {
-        Statement(*this).execute(statement);
+    if (dbmsName().find("SQL Server") != std::string::npos) {
+        Statement(*this).execute("IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION");
     } else {
         // A server we cannot reset is not kept for another command.
         discard();
@@ -369,18 +357,9 @@ void Statement::drainResults() const {
     }
 }
 
-DriverQuirks& DriverQuirks::current() {
-    static DriverQuirks quirks;
-    return quirks;
-}
-
 namespace {
 
-void setMetadataId(const Statement& statement) {
-    if (DriverQuirks::current().refuseMetadataId)
-        throw DriverFailure(numberForState("HYC00"), "Optional feature not implemented", "HYC00");
-    statement.setAttribute(SQL_ATTR_METADATA_ID, SQL_TRUE);
-}
+void setMetadataId(const Statement& statement) { statement.setAttribute(SQL_ATTR_METADATA_ID, SQL_TRUE); }
 
 }  // namespace
 

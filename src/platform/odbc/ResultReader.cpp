@@ -9,7 +9,6 @@
 #include <new>
 
 #include "core/Failure.h"
-#include "platform/odbc/DriverQuirks.h"
 
 namespace pellucid::odbc {
 
@@ -34,26 +33,6 @@ std::string columnText(const Statement& statement, SQLUSMALLINT column, SQLUSMAL
     return narrow(buffer, std::min<std::size_t>(static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR), 255));
 }
 
-// Character data, whose type name may say more (psqlODBC reports a boolean as varchar "bool").
-bool isCharacter(SQLSMALLINT sqlType) {
-    return sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR;
-}
-
-// The size that the legacy driver gives a newer server's column of that date type, as nvarchar: the longest
-// literal of date, time(7) and datetime2(7); 0 for other types.
-SQLULEN legacyDateSize(SQLSMALLINT sqlType) {
-    switch (sqlType) {
-        case SQL_TYPE_DATE:
-            return 10;
-        case SQL_TYPE_TIME:
-            return 16;
-        case SQL_TYPE_TIMESTAMP:
-            return 27;
-        default:
-            return 0;
-    }
-}
-
 std::vector<Column> describe(const Statement& statement, SQLSMALLINT count, bool withBaseNames) {
     std::vector<Column> columns(static_cast<std::size_t>(count));
     for (SQLSMALLINT i = 1; i <= count; ++i) {
@@ -74,15 +53,7 @@ std::vector<Column> describe(const Statement& statement, SQLSMALLINT count, bool
         }
         column.name = narrow(name.data(), static_cast<std::size_t>(nameLength));
         const auto number = static_cast<SQLUSMALLINT>(i);
-        std::string typeName;
-        if (DriverQuirks::current().datesAsText && legacyDateSize(column.sqlType) != 0) {
-            column.size = legacyDateSize(column.sqlType);
-            column.sqlType = SQL_WVARCHAR;
-            typeName = "nvarchar";
-        } else if (isCharacter(column.sqlType)) {
-            typeName = columnText(statement, number, SQL_DESC_TYPE_NAME);
-        }
-        column.kind = kindOf(column.sqlType, typeName);
+        column.kind = kindOf(column.sqlType);
         column.datesAsText = column.kind == Kind::Text && mayHoldDatesAsText(column.sqlType, column.size);
         if (withBaseNames) {
             column.baseSchema = columnText(statement, number, SQL_DESC_SCHEMA_NAME);
@@ -118,8 +89,7 @@ void readText(const Statement& statement, SQLUSMALLINT column, Table& table, std
     for (;;) {
         const std::size_t start = text.size();
         text.resize(start + kChunkChars, kUnwritten);
-        SQLLEN chunkBytes = static_cast<SQLLEN>(kChunkChars * sizeof(SQLWCHAR));
-        if (DriverQuirks::current().shortPieces) chunkBytes -= sizeof(SQLWCHAR);
+        const auto chunkBytes = static_cast<SQLLEN>(kChunkChars * sizeof(SQLWCHAR));
         SQLLEN indicator = 0;
         const SQLRETURN rc =
             SQLGetData(statement.handle(), column, SQL_C_WCHAR, text.data() + start, chunkBytes, &indicator);
@@ -129,10 +99,14 @@ void readText(const Statement& statement, SQLUSMALLINT column, Table& table, std
         }
         statement.check(rc);
         if (indicator == SQL_NULL_DATA) return table.appendNull();
-        const bool more = indicator == SQL_NO_TOTAL || indicator >= chunkBytes;
-        if (!more) {
-            text.resize(start + static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR));
-            break;
+        if (indicator != SQL_NO_TOTAL && indicator < chunkBytes) {
+            // What is left fits the buffer, unless the driver cut this piece short of it all the same and
+            // said so (SQL_SUCCESS_WITH_INFO, 01004): its text then ends before what the indicator counts.
+            const std::size_t left = static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR);
+            if (rc != SQL_SUCCESS_WITH_INFO || text[start + left] == 0) {
+                text.resize(start + left);
+                break;
+            }
         }
         std::size_t end = start + kChunkChars - 1;
         while (end > start && text[end] != 0) --end;
@@ -147,10 +121,8 @@ void readText(const Statement& statement, SQLUSMALLINT column, Table& table, std
 }
 
 // A row that the driver marks as failed holds no data: the result fails with what the driver said of it.
-void rowFetched(const Statement& statement, std::size_t row, bool failed) {
-    const std::size_t failedRow = DriverQuirks::current().failedRow;
-    if (!failed && row != failedRow) return;
-    raise(SQL_HANDLE_STMT, statement.handle(), SQL_ERROR);
+void rowFetched(const Statement& statement, bool failed) {
+    if (failed) raise(SQL_HANDLE_STMT, statement.handle(), SQL_ERROR);
 }
 
 struct Buffer {
@@ -192,14 +164,13 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
                                    buffer.indicators.get()));
     }
     std::vector<SQLWCHAR> longText;
-    std::size_t rowsRead = 0;
     for (;;) {
         const SQLRETURN rc = SQLFetch(statement.handle());
         if (rc == SQL_NO_DATA) break;
         statement.check(rc);
         for (std::size_t r = 0; r < fetched; ++r) {
             if (statuses[r] == SQL_ROW_NOROW) continue;
-            rowFetched(statement, ++rowsRead, statuses[r] == SQL_ROW_ERROR);
+            rowFetched(statement, statuses[r] == SQL_ROW_ERROR);
             if (eachRow) eachRow();
             for (std::size_t c = 0; c < columnCount; ++c) {
                 const Column& column = table.columns[c];
@@ -213,8 +184,6 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
                 } else if (indicator == SQL_NO_TOTAL ||
                            indicator > static_cast<SQLLEN>(buffer.element - sizeof(SQLWCHAR))) {
                     // Cut to the buffer: the whole value comes with SQLGetData.
-                    if (DriverQuirks::current().refuseGetDataOnBound)
-                        throw DriverFailure(numberForState("07009"), "Invalid descriptor index", "07009");
                     statement.check(SQLSetPos(statement.handle(), static_cast<SQLSETPOSIROW>(r + 1),
                                               SQL_POSITION, SQL_LOCK_NO_CHANGE));
                     readText(statement, static_cast<SQLUSMALLINT>(c + 1), table, longText, column);
@@ -233,12 +202,11 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
 void readRows(const Statement& statement, Table& table, const std::function<void()>& eachRow) {
     const std::size_t columnCount = table.columns.size();
     std::vector<SQLWCHAR> text;
-    std::size_t rowsRead = 0;
     for (;;) {
+        // A row that the driver cannot give fails the fetch itself.
         const SQLRETURN rc = SQLFetch(statement.handle());
         if (rc == SQL_NO_DATA) break;
         statement.check(rc);
-        rowFetched(statement, ++rowsRead, false);
         if (eachRow) eachRow();
         for (std::size_t c = 0; c < columnCount; ++c) {
             const Kind kind = table.columns[c].kind;
@@ -487,8 +455,8 @@ Table readResult(const Connection& connection, const Statement& statement, bool 
     }
     table.columns = describe(statement, count, withBaseNames);
 
-    // psqlODBC knows the row count at once (SQL Server's driver says -1): a small result needs no large
-    // arrays.
+    // A driver that knows the row count at once (SQL Server's says -1 after a SELECT) spares a small result
+    // the large arrays.
     SQLLEN expected = 0;
     std::size_t rowsPerFetch = kRowsPerFetch;
     if (SQL_SUCCEEDED(SQLRowCount(statement.handle(), &expected)) && expected > 0 && expected < (1 << 24)) {
@@ -497,7 +465,6 @@ Table readResult(const Connection& connection, const Statement& statement, bool 
 
     SQLUINTEGER getData = 0;
     SQLGetInfoW(connection.handle(), SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
-    if (DriverQuirks::current().refuseGetDataOnBound) getData &= ~static_cast<SQLUINTEGER>(SQL_GD_BOUND);
     const bool readsAfterBlock = (getData & SQL_GD_BLOCK) != 0 && (getData & SQL_GD_BOUND) != 0;
     const std::size_t textChars = readsAfterBlock ? kBoundTextChars : kMaxBoundTextChars;
     const bool fitsInBlocks =

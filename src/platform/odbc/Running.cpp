@@ -437,9 +437,4 @@ void aboutToSend(StatementSlot& slot) {
     if (current->cancelled) cancelledFailure();
 }
 
-std::string statementState(const std::string& state) {
-    if (state != "57014") return state;
-    return current && current->cancelled ? "HY008" : "HYT00";
-}
-
 }  // namespace pellucid::odbc

@@ -81,10 +81,4 @@ void statementFreed(const std::shared_ptr<StatementSlot>& slot);
 // The statement is about to go to the server: a cancelled errand stops here with "HY008" and sends nothing.
 void aboutToSend(StatementSlot& slot);
 
-// The SQLSTATE of a statement's failure as every driver says it: a server that ends a statement itself
-// ("57014", what psqlODBC reports both for a statement over its time limit and for one cancelled) is
-// "HY008" (operation cancelled) when the program cancelled it, else "HYT00" (timeout expired), as SQL
-// Server's drivers say.
-std::string statementState(const std::string& state);
-
 }  // namespace pellucid::odbc

@@ -8,7 +8,7 @@
 
 namespace pellucid::odbc {
 
-Kind kindOf(SQLSMALLINT sqlType, std::string_view typeName) {
+Kind kindOf(SQLSMALLINT sqlType) {
     switch (sqlType) {
         case SQL_TINYINT:
         case SQL_SMALLINT:
@@ -31,13 +31,6 @@ Kind kindOf(SQLSMALLINT sqlType, std::string_view typeName) {
         case SQL_TYPE_TIME:
         case SQL_TIME:
             return Kind::Time;
-        case SQL_CHAR:
-        case SQL_VARCHAR:
-        case SQL_WCHAR:
-        case SQL_WVARCHAR:
-            // psqlODBC's default BoolsAsChar reports a boolean as varchar(5) whose type name is "bool".
-            if (equalsIgnoringCase(typeName, "bool")) return Kind::Bit;
-            return Kind::Text;
         default:
             return Kind::Text;
     }

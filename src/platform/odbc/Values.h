@@ -12,13 +12,13 @@
 
 namespace pellucid::odbc {
 
-// What a column or parameter is read as. Integers of every width come back as int64, bit (and PostgreSQL's
-// boolean, which psqlODBC reports as varchar "bool") as bool, dates and timestamps as DateTime with the
+// What a column or parameter is read as. Integers of every width come back as int64, bit as bool, dates and
+// timestamps as DateTime with the
 // fraction dropped, times as DateTime on 1899-12-30, every other numeric as double, and everything else
 // (text, GUIDs, binary) as UTF-8 text.
 enum class Kind { Integer, Real, Bit, Timestamp, Time, Text };
 
-Kind kindOf(SQLSMALLINT sqlType, std::string_view typeName = {});
+Kind kindOf(SQLSMALLINT sqlType);
 // Whether a column may hold dates as text: the legacy "SQL Server" driver describes a newer server's date,
 // time, datetime2 and datetimeoffset columns as nvarchar (type name "nvarchar" too), as long as their
 // longest literal: 10; 8 or 10 to 16; 19 or 21 to 27; 26 or 28 to 34.
