@@ -352,6 +352,7 @@ SQLRETURN executeText(SQLHSTMT stmt, const std::string& sql) {
     const Snapshot before = takeSnapshot(stmt);
     const std::u16string text = utf16(translated ? translation.sql : sql);
     recordCall("execute", stmt, sql);
+    holdIfAsked(sql);
     SQLRETURN rc = real().SQLExecDirectW(
         stmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())), SQL_NTS);
     if (rc == SQL_SUCCESS_WITH_INFO && translation.quietWarnings) rc = SQL_SUCCESS;
@@ -977,7 +978,9 @@ EXPORT SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt) {
     clearOwn(stmt);
     if (const SQLRETURN busy = refuseWhileBusy(stmt); busy != SQL_SUCCESS) return busy;
     const Snapshot before = takeSnapshot(stmt);
-    recordCall("execute", stmt, withStatement(stmt, [](Statement& s) { return s.sql; }));
+    const std::string sql = withStatement(stmt, [](Statement& s) { return s.sql; });
+    recordCall("execute", stmt, sql);
+    holdIfAsked(sql);
     const SQLRETURN rc = real().SQLExecute(stmt);
     holdOutputs(stmt, before, rc);
     commandRan(stmt, rc);

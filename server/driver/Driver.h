@@ -59,8 +59,13 @@ struct Faults {
     bool refuseMetadataId = false;  // refuse_metadata_id=1
     bool datesAsText = false;       // dates_as_text=1
     bool recordCalls = false;       // record_calls=1
+    std::string holdStatement;      // hold_statement=TEXT
 };
 Faults currentFaults();
+
+// With hold_statement=TEXT, a statement whose text begins with TEXT waits here, before it goes to the
+// server, until the file `go` appears beside `faults` (the driver then removes it), for at most a minute.
+void holdIfAsked(const std::string& sql);
 
 // With record_calls=1, puts one line at the end of the file `calls` beside `faults`: what a test observes
 // of the calls that its program makes (Faults.cpp lists the lines). `handle` names the statement.

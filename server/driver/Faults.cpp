@@ -14,6 +14,9 @@
 //                           cancel H         SQLCancel on the statement H
 //                           free H           the statement H has been freed
 //                         H is the statement handle as the driver sees it, in hexadecimal.
+//   hold_statement=TEXT   a statement whose text begins with TEXT waits, before it goes to the server,
+//                         until the file `go` appears beside `faults` (which the driver then removes), for at
+//                         most a minute: a test then knows that the statement has not ended yet
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,6 +54,8 @@ Faults parse(const std::string& path) {
             faults.datesAsText = number != 0;
         else if (name == "record_calls")
             faults.recordCalls = number != 0;
+        else if (name == "hold_statement")
+            faults.holdStatement = value;
     }
     return faults;
 }
@@ -98,6 +103,18 @@ void recordCall(const char* what, const void* handle, const std::string& text) {
     if (file < 0) return;
     [[maybe_unused]] const ssize_t written = write(file, line.data(), line.size());
     close(file);
+}
+
+void holdIfAsked(const std::string& sql) {
+    const Faults faults = currentFaults();
+    if (faults.holdStatement.empty() || sql.rfind(faults.holdStatement, 0) != 0) return;
+    const char* folder = std::getenv("ODBCSYSINI");
+    if (!folder || !*folder) return;
+    const std::string go = std::string(folder) + "/go";
+    for (int i = 0; i < 6000; ++i) {
+        if (std::remove(go.c_str()) == 0) return;
+        usleep(10000);
+    }
 }
 
 }  // namespace standin

@@ -419,25 +419,27 @@ TEST_F(StalledServer, ASearchOverItsLimitShowsItsBox) {
 class CloseDuringADeletion4x : public testing::MessageCommands<testing::On4x> {};
 
 TEST_F(CloseDuringADeletion4x, ExitBetweenARowAndItsFileEndsOnceTheFileHasGone) {
+    // The driver writes down the statements, and holds the row's DELETE until an event pass lets it go.
     testing::DriverFaults recording;
     recording.recordCalls = true;
+    recording.holdStatement = "DELETE ";
     testing::DriverFaultsScope calls(recording);
     const std::string id = testing::standInId(201);
     const auto filesBefore = streamFiles();
     select(id);
-    // Whether the row's DELETE (the recipients' comes first) has been executed, and whether its statement
-    // has gone since, as the driver saw them.
-    struct RowDelete {
+    // Whether the last DELETE has been executed, whether it is the row's (the recipients' comes first) and
+    // whether its statement has gone since, as the driver saw them.
+    struct LastDelete {
         bool executed = false;
+        bool row = false;
         bool freed = false;
     };
-    auto rowDelete = [] {
-        RowDelete seen;
+    auto lastDelete = [] {
+        LastDelete seen;
         std::string statement;
         for (const auto& call : testing::driverCalls()) {
-            if (call.what == "execute" && call.text.rfind("DELETE", 0) == 0 &&
-                call.text.find("Recipient") == std::string::npos) {
-                seen = {true, false};
+            if (call.what == "execute" && call.text.rfind("DELETE ", 0) == 0) {
+                seen = {true, call.text.find("Recipient") == std::string::npos, false};
                 statement = call.statement;
             } else if (call.what == "free" && seen.executed && call.statement == statement) {
                 seen.freed = true;
@@ -445,22 +447,28 @@ TEST_F(CloseDuringADeletion4x, ExitBetweenARowAndItsFileEndsOnceTheFileHasGone) 
         }
         return seen;
     };
+    bool heldPassSeen = false;
     bool exitedBetween = false;
     int endedAtExit = -1;
     t.person.duringEvents = [&] {
         if (exitedBetween) return;
-        // While the row's DELETE waits on the server, the window's events run too, and the row may be gone
-        // there already (an Exit then ends at once and leaves the file, never a row without it): this pass
-        // lets it end, so that the program's wait for it ends at its next look. The event pass that follows
-        // the DELETE's end is the one in which the program puts the file's removal in the log.
-        const RowDelete seen = rowDelete();
+        // While the row's DELETE waits on the server, the window's events run too (the driver holds it until
+        // one of them), and the row may be gone there once it has gone on (an Exit then ends at once and
+        // leaves the file, never a row without it): this pass lets it go and end, so that the program's
+        // wait for it ends at its next look. The event pass that follows is the one in which the program puts
+        // the file's removal in the log.
+        const LastDelete seen = lastDelete();
         if (!seen.executed) return;
         if (!seen.freed) {
-            for (int i = 0; i < 3000 && !rowDelete().freed; ++i)
+            heldPassSeen = heldPassSeen || seen.row;
+            testing::releaseHeldStatement();
+            for (int i = 0; i < 3000 && !lastDelete().freed; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // The program's errand ends a moment after its statement: it then keeps or closes its connection.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
             return;
         }
+        if (!seen.row) return;
         // The row's DELETE has returned (the program holds its end for the pair), the row has gone and its
         // file is still there.
         odbc::Connection look(kConnectionString);
@@ -475,6 +483,7 @@ TEST_F(CloseDuringADeletion4x, ExitBetweenARowAndItsFileEndsOnceTheFileHasGone) 
     t.person.duringEvents = nullptr;
 
     ASSERT_TRUE(exitedBetween) << "no events ran between the row's deletion and its file's";
+    EXPECT_TRUE(heldPassSeen) << "no event pass ran while the driver held the row's DELETE";
     EXPECT_EQ(endedAtExit, 0) << "the program ended between the row and its file";
     EXPECT_EQ(t.life.ended, 1) << "the program did not end once the file had gone";
     EXPECT_EQ(streamFiles().size(), filesBefore.size() - 1) << "the file stayed";

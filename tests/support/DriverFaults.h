@@ -20,6 +20,7 @@ struct DriverFaults {
     bool refuseMetadataId = false;  // SQL_ATTR_METADATA_ID refused (HYC00)
     bool datesAsText = false;       // timestamps described as nvarchar(27) and read as text
     bool recordCalls = false;       // the calls that driverCalls() reads are written down
+    std::string holdStatement;      // a statement that begins so waits until releaseHeldStatement()
 };
 
 class DriverFaultsScope {
@@ -30,12 +31,15 @@ class DriverFaultsScope {
             << "failed_row=" << faults.failedRow << "\n"
             << "refuse_metadata_id=" << (faults.refuseMetadataId ? 1 : 0) << "\n"
             << "dates_as_text=" << (faults.datesAsText ? 1 : 0) << "\n"
-            << "record_calls=" << (faults.recordCalls ? 1 : 0) << "\n";
+            << "record_calls=" << (faults.recordCalls ? 1 : 0) << "\n"
+            << "hold_statement=" << faults.holdStatement << "\n";
         std::remove(pathOf("calls").c_str());
+        std::remove(pathOf("go").c_str());
     }
     ~DriverFaultsScope() {
         std::remove(path_.c_str());
         std::remove(pathOf("calls").c_str());
+        std::remove(pathOf("go").c_str());
     }
     DriverFaultsScope(const DriverFaultsScope&) = delete;
     DriverFaultsScope& operator=(const DriverFaultsScope&) = delete;
@@ -54,6 +58,9 @@ class DriverFaultsScope {
   private:
     std::string path_;
 };
+
+// Lets the statement that the driver holds (DriverFaults::holdStatement) go to the server.
+inline void releaseHeldStatement() { std::ofstream(DriverFaultsScope::pathOf("go")).put('\n'); }
 
 // The calls that the driver has written down while a DriverFaultsScope with `recordCalls` lasts, as they
 // stand now (the driver's Faults.cpp lists the lines): one entry a line, what, the statement's handle and
