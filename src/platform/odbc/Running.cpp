@@ -119,9 +119,10 @@ void changeCompletedLate(const std::string& change) {
 
 // An ODBC cancel reaches a statement only while the driver processes it: one that comes just before the
 // driver has sent the statement, or while it waits for a lock the driver has not yet reported, can be lost.
-// So the cancel is sent again, a few times and spaced, for as long as the statement lives.
-constexpr std::chrono::milliseconds kCancelSpacing[] = {
-    std::chrono::milliseconds(0), std::chrono::milliseconds(1000), std::chrono::milliseconds(3000)};
+// So the cancel is sent again, a few times and spaced (counted from the first), for as long as the statement
+// lives.
+constexpr std::chrono::milliseconds kCancelTimes[] = {
+    std::chrono::milliseconds(0), std::chrono::milliseconds(1000), std::chrono::milliseconds(4000)};
 
 void cancelSent() {
     std::lock_guard<std::mutex> lock(counts().mutex);
@@ -139,9 +140,12 @@ void sendCancel(const std::shared_ptr<StatementSlot>& slot) {
         std::thread([slot] {
             bool first = true;
             std::unique_lock<std::mutex> lock(slot->mutex);
-            for (const auto spacing : kCancelSpacing) {
-                if (spacing.count() > 0 && slot->freed.wait_for(lock, spacing, [&] { return !slot->live; }))
-                    break;
+            const auto start = Clock::now();
+            for (const auto at : kCancelTimes) {
+                // A timed wait may end early (a system's clock, a spurious wake): the time is looked at
+                // again.
+                for (auto now = Clock::now(); slot->live && now < start + at; now = Clock::now())
+                    slot->freed.wait_for(lock, start + at - now);
                 if (!slot->live) break;
                 SQLCancel(slot->handle);
                 if (first) cancelSent();
