@@ -62,10 +62,6 @@ class NoWindows : public pellucid::WindowService {
     void showModeless(pellucid::Form&) override {}
 };
 
-// The program's own connection string with psqlODBC in place of the "SQL Server" driver (the stand-in
-// registers psqlODBC under its own name as well, with the same options).
-inline constexpr const char* kPsqlOdbcDirectly = "Driver={psqlODBC};server=;database=HalvoDb";
-
 inline bool onQuorum() {
     const char* family = std::getenv("PELLUCID_FAMILY");
     return family && std::string(family) == "qrm";

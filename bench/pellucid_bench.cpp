@@ -109,6 +109,7 @@ struct Runner {
     // driver: figure 10 sets the two side by side.
     bench::BenchProgram& direct;
     bench::RawOdbc& raw;
+    bench::RawOdbc& rawDirect;  // the raw loop on psqlODBC directly
     int repeats;
     bool quorum = bench::onQuorum();
     Lateness lateness;
@@ -120,9 +121,11 @@ struct Runner {
     // Figure 10: the stand-in's driver's cost on one workload: the program through the "SQL Server" driver
     // beside the same program on psqlODBC directly, timed in turns (A B A B) so that the machine's drift
     // falls on both. Both must have done the same work (the same number of rows), or the figure means
-    // nothing.
+    // nothing. Beside it, for information, the raw loop's own statements both ways: the same ODBC calls, so
+    // that what the driver adds to each call shows apart from what the program does otherwise on each.
     void driverCost(const std::string& workload, const std::vector<double>& throughDriver,
-                    const std::vector<double>& onPsqlOdbc, long rows, long directRows) {
+                    const std::vector<double>& onPsqlOdbc, long rows, long directRows,
+                    const std::vector<double>& rawThroughDriver, const std::vector<double>& rawOnPsqlOdbc) {
         if (rows != directRows) {
             bench::printNote("figure 10: the " + workload + " gave " + std::to_string(rows) +
                              " rows through the driver and " + std::to_string(directRows) +
@@ -132,6 +135,9 @@ struct Runner {
         bench::printRow("10", "driver's cost: " + workload + " through \"SQL Server\"", median(throughDriver),
                         "ms", "the same on psqlODBC directly", median(onPsqlOdbc), "<= 5% more than bound",
                         true, 1.05);
+        bench::printRow("10", "  raw ODBC loop, same statements, via \"SQL Server\"",
+                        median(rawThroughDriver), "ms", "the same on psqlODBC directly",
+                        median(rawOnPsqlOdbc), "information", false, 0);
     }
 
     // Figure 1 (and its memory and gap): the message list's refill with the grid view attached.
@@ -142,11 +148,13 @@ struct Runner {
         std::vector<double> bounds;
         std::vector<double> gaps;
         std::vector<double> directTimes;
+        std::vector<double> directBounds;
         std::size_t largest = 0;
         long messages = 0;
         long directMessages = 0;
         // Untimed first runs: connections made, pages touched, caches warm, for all alike.
         bench::rawRefill(raw, quorum);
+        bench::rawRefill(rawDirect, quorum);
         pellucid::RefreshMessageList(program(), grid);
         pellucid::RefreshMessageList(direct.program, grid);
         for (int i = 0; i < repeats; ++i) {
@@ -163,6 +171,7 @@ struct Runner {
                 settle();
             }));
             directMessages = grid.RowCount() - 1;
+            directBounds.push_back(millisecondsOf([&] { bench::rawRefill(rawDirect, quorum); }));
         }
         const ListStatementsInfo info = setBased();
         bench::printRow("1", "refill, " + std::to_string(messages) + " messages, grid view attached",
@@ -179,7 +188,7 @@ struct Runner {
             "the raw ODBC loop alone", [&] { bench::rawRefill(raw, quorum); }, text);
         bench::printRow("7", "longest unserved gap, refill (Qt)", median(gaps), "ms", "", 0, "<= 100 ms",
                         false, 100);
-        driverCost("refill", times, directTimes, messages, directMessages);
+        driverCost("refill", times, directTimes, messages, directMessages, bounds, directBounds);
         return median(times);
     }
 
@@ -209,6 +218,7 @@ struct Runner {
         std::vector<double> bounds;
         std::vector<double> gaps;
         std::vector<double> directTimes;
+        std::vector<double> directBounds;
         long rows = 0;
         long directRows = 0;
         {
@@ -219,6 +229,7 @@ struct Runner {
             directForm.load();
             GridWindow directWindow(directForm.myGrid);
             raw.run(bench::searchStatement(quorum), {"%"});
+            rawDirect.run(bench::searchStatement(quorum), {"%"});
             form.cmdSearch_Click();
             directForm.cmdSearch_Click();
             for (int i = 0; i < repeats; ++i) {
@@ -235,6 +246,8 @@ struct Runner {
                     settle();
                 }));
                 directRows = directForm.myGrid.RowCount() - 1;
+                directBounds.push_back(
+                    millisecondsOf([&] { rawDirect.run(bench::searchStatement(quorum), {"%"}); }));
             }
         }
         bench::printRow("2", "search \"*\", " + std::to_string(rows) + " subscribers, grid view attached",
@@ -254,7 +267,7 @@ struct Runner {
             "the raw ODBC fetch alone", [&] { raw.run(bench::searchStatement(quorum), {"%"}); }, text);
         bench::printRow("7", "longest unserved gap, search (Qt)", median(gaps), "ms", "", 0, "<= 100 ms",
                         false, 100);
-        driverCost("search \"*\"", times, directTimes, rows, directRows);
+        driverCost("search \"*\"", times, directTimes, rows, directRows, bounds, directBounds);
     }
 
     // Figure 3: the recipient review of one message, until the grid is filled.
@@ -263,6 +276,7 @@ struct Runner {
         std::vector<double> bounds;
         std::vector<double> gaps;
         std::vector<double> directTimes;
+        std::vector<double> directBounds;
         std::string rows;
         long directRows = 0;
         {
@@ -273,6 +287,7 @@ struct Runner {
             directForm.strBroadcastMessageObjectID = message;
             GridWindow directWindow(directForm.gridRecipients);
             raw.run(bench::reviewStatement(quorum), {message});
+            rawDirect.run(bench::reviewStatement(quorum), {message});
             form.load();
             directForm.load();
             for (int i = 0; i < repeats; ++i) {
@@ -290,6 +305,8 @@ struct Runner {
                     settle();
                 }));
                 directRows = directForm.gridRecipients.RowCount() - 1;
+                directBounds.push_back(
+                    millisecondsOf([&] { rawDirect.run(bench::reviewStatement(quorum), {message}); }));
             }
             rows = std::to_string(form.gridRecipients.RowCount() - 1);
             bench::printRow("3", "review, " + rows + " recipients, grid view attached", median(times), "ms",
@@ -311,7 +328,7 @@ struct Runner {
             "the raw ODBC fetch alone", [&] { raw.run(bench::reviewStatement(quorum), {message}); }, text);
         bench::printRow("7", "longest unserved gap, review " + rows + " (Qt)", median(gaps), "ms", "", 0,
                         "<= 100 ms", false, 100);
-        driverCost("review " + rows, times, directTimes, std::stol(rows), directRows);
+        driverCost("review " + rows, times, directTimes, std::stol(rows), directRows, bounds, directBounds);
     }
 
     // Figure 4: a new message, from the request to "Message added", the voice file's copy included.
@@ -676,7 +693,8 @@ int main(int argc, char** argv) {
                                    bench::kPsqlOdbcDirectly);
         direct.person.eventsRun = b.person.eventsRun;
         bench::RawOdbc raw;
-        Runner runner{b, direct, raw, bench::repeatsFromEnvironment(mode == "small" ? 1 : 5)};
+        bench::RawOdbc rawDirect(bench::kPsqlOdbcDirectly);
+        Runner runner{b, direct, raw, rawDirect, bench::repeatsFromEnvironment(mode == "small" ? 1 : 5)};
         const std::string message = bench::earliestMessage(raw, runner.quorum);
         if (mode != "huge") {
             const double refill = runner.refill();
