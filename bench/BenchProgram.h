@@ -2,7 +2,9 @@
 
 // A program past start-up for the benchmarks: nobody at the screen (message boxes are counted, questions
 // answered No), no desktop, the stand-in's registry and family taken from the environment (PELLUCID_HKLM,
-// PELLUCID_FAMILY). Window events run through `eventsRun`, which a benchmark with a window sets.
+// PELLUCID_FAMILY). Window events run through `eventsRun`, which a benchmark with a window sets. The program
+// reaches its database through its own fixed connection string unless the benchmark gives it another (the
+// driver's cost: the same program on psqlODBC directly).
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -68,7 +70,8 @@ inline bool onQuorum() {
 inline const char* familyName() { return onQuorum() ? "qrm" : "4x"; }
 
 struct BenchProgram {
-    explicit BenchProgram(const std::filesystem::path& folder)
+    explicit BenchProgram(const std::filesystem::path& folder,
+                          const std::string& connectionString = pellucid::kConnectionString)
         : registry(pellucid::makeSystemRegistry()),
           workstation(pellucid::makeSystemWorkstationService()),
           program(pellucid::Platform{
@@ -76,8 +79,7 @@ struct BenchProgram {
         pellucid::ServerVersionInfo version;
         version.bIsQRM = onQuorum();
         version.iMajor = onQuorum() ? 1 : 4;
-        program.startRun(
-            pellucid::RunContext{pellucid::kConnectionString, version, pellucid::DatabaseLimits{}});
+        program.startRun(pellucid::RunContext{connectionString, version, pellucid::DatabaseLimits{}});
         std::filesystem::create_directories(folder);
         program.gLogFilePath = (folder / "bench.log").string();
         program.gLogFile.openForAppending(folder / "bench.log");

@@ -2,7 +2,7 @@
 
 // The bound of the database figures: the same statements through a minimal ODBC loop of our own: execute
 // (parameters bound as text), fetch every row in arrays of 256, read every column as UTF-16 text, keep
-// nothing. One connection serves a whole loop.
+// nothing. One connection serves a whole loop: the program's own connection string unless told another.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -13,6 +13,10 @@
 
 namespace bench {
 
+// The program's own connection string with psqlODBC in place of the "SQL Server" driver (the stand-in
+// registers psqlODBC under its own name as well, with the same options).
+inline constexpr const char* kPsqlOdbcDirectly = "Driver={psqlODBC};server=;database=HalvoDb";
+
 struct RawResult {
     long rows = 0;
     std::size_t textBytes = 0;                   // UTF-8 bytes of every non-null cell's text
@@ -21,7 +25,8 @@ struct RawResult {
 
 class RawOdbc {
   public:
-    RawOdbc() : connection_(std::make_unique<pellucid::odbc::Connection>(pellucid::kConnectionString)) {}
+    explicit RawOdbc(const std::string& connectionString = pellucid::kConnectionString)
+        : connection_(std::make_unique<pellucid::odbc::Connection>(connectionString)) {}
 
     // Runs one statement and reads its whole result; `keep` also keeps every cell's text.
     RawResult run(const std::string& sql, const std::vector<std::string>& parameters = {},

@@ -105,7 +105,11 @@ void settle() { QCoreApplication::processEvents(); }
 
 struct Runner {
     bench::BenchProgram& b;
+    // The same program with its connection string naming psqlODBC itself, past the stand-in's "SQL Server"
+    // driver: figure 10 sets the two side by side.
+    bench::BenchProgram& direct;
     bench::RawOdbc& raw;
+    bench::RawOdbc& rawDirect;  // the raw loop on psqlODBC directly
     int repeats;
     bool quorum = bench::onQuorum();
     Lateness lateness;
@@ -114,6 +118,28 @@ struct Runner {
 
     pellucid::Program& program() { return b.program; }
 
+    // Figure 10: the stand-in's driver's cost on one workload: the program through the "SQL Server" driver
+    // beside the same program on psqlODBC directly, timed in turns (A B A B) so that the machine's drift
+    // falls on both. Both must have done the same work (the same number of rows), or the figure means
+    // nothing. Beside it, for information, the raw loop's own statements both ways: the same ODBC calls, so
+    // that what the driver adds to each call shows apart from what the program does otherwise on each.
+    void driverCost(const std::string& workload, const std::vector<double>& throughDriver,
+                    const std::vector<double>& onPsqlOdbc, long rows, long directRows,
+                    const std::vector<double>& rawThroughDriver, const std::vector<double>& rawOnPsqlOdbc) {
+        if (rows != directRows) {
+            bench::printNote("figure 10: the " + workload + " gave " + std::to_string(rows) +
+                             " rows through the driver and " + std::to_string(directRows) +
+                             " on psqlODBC directly");
+            workloadFailed = true;
+        }
+        bench::printRow("10", "driver's cost: " + workload + " through \"SQL Server\"", median(throughDriver),
+                        "ms", "the same on psqlODBC directly", median(onPsqlOdbc), "<= 5% more than bound",
+                        true, 1.05);
+        bench::printRow("10", "  raw ODBC loop, same statements, via \"SQL Server\"",
+                        median(rawThroughDriver), "ms", "the same on psqlODBC directly",
+                        median(rawOnPsqlOdbc), "information", false, 0);
+    }
+
     // Figure 1 (and its memory and gap): the message list's refill with the grid view attached.
     double refill() {
         pellucid::Grid grid(pellucid::messageListColumns());
@@ -121,10 +147,16 @@ struct Runner {
         std::vector<double> times;
         std::vector<double> bounds;
         std::vector<double> gaps;
+        std::vector<double> directTimes;
+        std::vector<double> directBounds;
         std::size_t largest = 0;
-        // Untimed first runs: connections made, pages touched, caches warm, for both alike.
+        long messages = 0;
+        long directMessages = 0;
+        // Untimed first runs: connections made, pages touched, caches warm, for all alike.
         bench::rawRefill(raw, quorum);
+        bench::rawRefill(rawDirect, quorum);
         pellucid::RefreshMessageList(program(), grid);
+        pellucid::RefreshMessageList(direct.program, grid);
         for (int i = 0; i < repeats; ++i) {
             bounds.push_back(millisecondsOf([&] { bench::rawRefill(raw, quorum, &largest); }));
             times.push_back(millisecondsOf([&] {
@@ -133,9 +165,15 @@ struct Runner {
                 settle();
                 gaps.push_back(lateness.stop());
             }));
+            messages = grid.RowCount() - 1;
+            directTimes.push_back(millisecondsOf([&] {
+                pellucid::RefreshMessageList(direct.program, grid);
+                settle();
+            }));
+            directMessages = grid.RowCount() - 1;
+            directBounds.push_back(millisecondsOf([&] { bench::rawRefill(rawDirect, quorum); }));
         }
         const ListStatementsInfo info = setBased();
-        const long messages = grid.RowCount() - 1;
         bench::printRow("1", "refill, " + std::to_string(messages) + " messages, grid view attached",
                         median(times), "ms", "raw ODBC loop, same statements", median(bounds),
                         "<= 1.25 x bound", true, 1.25);
@@ -150,6 +188,7 @@ struct Runner {
             "the raw ODBC loop alone", [&] { bench::rawRefill(raw, quorum); }, text);
         bench::printRow("7", "longest unserved gap, refill (Qt)", median(gaps), "ms", "", 0, "<= 100 ms",
                         false, 100);
+        driverCost("refill", times, directTimes, messages, directMessages, bounds, directBounds);
         return median(times);
     }
 
@@ -178,13 +217,21 @@ struct Runner {
         std::vector<double> times;
         std::vector<double> bounds;
         std::vector<double> gaps;
+        std::vector<double> directTimes;
+        std::vector<double> directBounds;
         long rows = 0;
+        long directRows = 0;
         {
             pellucid::SubscriberSearchForm form(program());
             form.load();
             GridWindow window(form.myGrid);
+            pellucid::SubscriberSearchForm directForm(direct.program);
+            directForm.load();
+            GridWindow directWindow(directForm.myGrid);
             raw.run(bench::searchStatement(quorum), {"%"});
+            rawDirect.run(bench::searchStatement(quorum), {"%"});
             form.cmdSearch_Click();
+            directForm.cmdSearch_Click();
             for (int i = 0; i < repeats; ++i) {
                 bounds.push_back(millisecondsOf([&] { raw.run(bench::searchStatement(quorum), {"%"}); }));
                 times.push_back(millisecondsOf([&] {
@@ -194,6 +241,13 @@ struct Runner {
                     gaps.push_back(lateness.stop());
                 }));
                 rows = form.myGrid.RowCount() - 1;
+                directTimes.push_back(millisecondsOf([&] {
+                    directForm.cmdSearch_Click();
+                    settle();
+                }));
+                directRows = directForm.myGrid.RowCount() - 1;
+                directBounds.push_back(
+                    millisecondsOf([&] { rawDirect.run(bench::searchStatement(quorum), {"%"}); }));
             }
         }
         bench::printRow("2", "search \"*\", " + std::to_string(rows) + " subscribers, grid view attached",
@@ -213,6 +267,7 @@ struct Runner {
             "the raw ODBC fetch alone", [&] { raw.run(bench::searchStatement(quorum), {"%"}); }, text);
         bench::printRow("7", "longest unserved gap, search (Qt)", median(gaps), "ms", "", 0, "<= 100 ms",
                         false, 100);
+        driverCost("search \"*\"", times, directTimes, rows, directRows, bounds, directBounds);
     }
 
     // Figure 3: the recipient review of one message, until the grid is filled.
@@ -220,13 +275,21 @@ struct Runner {
         std::vector<double> times;
         std::vector<double> bounds;
         std::vector<double> gaps;
+        std::vector<double> directTimes;
+        std::vector<double> directBounds;
         std::string rows;
+        long directRows = 0;
         {
             pellucid::ReviewRecipientsForm form(program());
             form.strBroadcastMessageObjectID = message;
             GridWindow window(form.gridRecipients);
+            pellucid::ReviewRecipientsForm directForm(direct.program);
+            directForm.strBroadcastMessageObjectID = message;
+            GridWindow directWindow(directForm.gridRecipients);
             raw.run(bench::reviewStatement(quorum), {message});
+            rawDirect.run(bench::reviewStatement(quorum), {message});
             form.load();
+            directForm.load();
             for (int i = 0; i < repeats; ++i) {
                 bounds.push_back(millisecondsOf([&] { raw.run(bench::reviewStatement(quorum), {message}); }));
                 times.push_back(millisecondsOf([&] {
@@ -236,6 +299,14 @@ struct Runner {
                     settle();
                     gaps.push_back(lateness.stop());
                 }));
+                directTimes.push_back(millisecondsOf([&] {
+                    directForm.Unload();
+                    directForm.load();
+                    settle();
+                }));
+                directRows = directForm.gridRecipients.RowCount() - 1;
+                directBounds.push_back(
+                    millisecondsOf([&] { rawDirect.run(bench::reviewStatement(quorum), {message}); }));
             }
             rows = std::to_string(form.gridRecipients.RowCount() - 1);
             bench::printRow("3", "review, " + rows + " recipients, grid view attached", median(times), "ms",
@@ -257,6 +328,7 @@ struct Runner {
             "the raw ODBC fetch alone", [&] { raw.run(bench::reviewStatement(quorum), {message}); }, text);
         bench::printRow("7", "longest unserved gap, review " + rows + " (Qt)", median(gaps), "ms", "", 0,
                         "<= 100 ms", false, 100);
+        driverCost("review " + rows, times, directTimes, std::stol(rows), directRows, bounds, directBounds);
     }
 
     // Figure 4: a new message, from the request to "Message added", the voice file's copy included.
@@ -617,8 +689,12 @@ int main(int argc, char** argv) {
     try {
         bench::BenchProgram b(std::filesystem::temp_directory_path() / "pellucid-bench");
         b.person.eventsRun = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+        bench::BenchProgram direct(std::filesystem::temp_directory_path() / "pellucid-bench-direct",
+                                   bench::kPsqlOdbcDirectly);
+        direct.person.eventsRun = b.person.eventsRun;
         bench::RawOdbc raw;
-        Runner runner{b, raw, bench::repeatsFromEnvironment(mode == "small" ? 1 : 5)};
+        bench::RawOdbc rawDirect(bench::kPsqlOdbcDirectly);
+        Runner runner{b, direct, raw, rawDirect, bench::repeatsFromEnvironment(mode == "small" ? 1 : 5)};
         const std::string message = bench::earliestMessage(raw, runner.quorum);
         if (mode != "huge") {
             const double refill = runner.refill();
@@ -635,6 +711,9 @@ int main(int argc, char** argv) {
         if (b.person.messages > (mode == "large" || mode == "small" ? runner.repeats : 0))
             bench::printNote(std::to_string(b.person.messages) +
                              " message boxes; the last: " + b.person.lastMessage);
+        if (direct.person.messages > 0)
+            bench::printNote(std::to_string(direct.person.messages) +
+                             " message boxes on psqlODBC directly; the last: " + direct.person.lastMessage);
         if (runner.workloadFailed) return 1;
     } catch (const pellucid::Failure& failure) {
         std::fprintf(stderr, "Error %ld (%s)\n", failure.number(), failure.description().c_str());

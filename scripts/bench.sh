@@ -2,7 +2,9 @@
 # Builds the benchmarks (Release), starts the stand-in server's large profile (25,000 subscribers, 200
 # messages to every one of them: 5,000,000 recipient rows, 70 % heard) and its huge-search profile (100,000
 # subscribers) for both families, runs every figure (Qt offscreen, and the Windows build under Wine), prints
-# one table of medians, each beside its bound with the ratio and the goal, and stops the stand-ins.
+# one table of medians, each beside its bound with the ratio and the goal, and stops the stand-ins. Figure 10 is
+# the stand-in's "SQL Server" driver's cost: the program's refill, search and review through it beside the same
+# program with its connection string naming psqlODBC directly.
 #   scripts/bench.sh
 # Environment: PELLUCID_BENCH_REPEATS runs per median (default 5); PELLUCID_SKIP_WINDOWS=1 leaves Wine out.
 # The stand-ins' data stays in build-bench/standin-large and standin-huge: a second run does not generate it
@@ -54,6 +56,7 @@ for entry in "${profiles[@]}"; do
   done
 done
 
+load_before=$(uptime)
 rows=$(mktemp)
 failed=()
 trap 'rm -f "$rows"; stop_all' EXIT
@@ -81,6 +84,9 @@ printf '|%s|\n' "$(printf -- '-%.0s' {1..196})"
 grep '^|' "$rows" | sort -t'|' -k2,2n -s
 grep -v '^|' "$rows" || true
 printf '  %s\n' "${notes[@]}"
+echo "  load average before the figures: ${load_before##*load average: }"
+load_after=$(uptime)
+echo "  load average after the figures: ${load_after##*load average: }"
 if ((${#failed[@]})); then
   printf 'bench: a workload failed (see the notes above): %s\n' "${failed[@]}" >&2
   exit 1

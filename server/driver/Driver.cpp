@@ -1243,11 +1243,19 @@ EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALL
                                     SQLLEN bufferLength, SQLLEN* indicator) {
     clearOwn(stmt);
     bool shortPieces = false;
+    // The column's type, when already known, comes under the same lock: a result read row by row calls
+    // this for every cell.
+    bool typeKnown = false;
+    Literal literal = Literal::None;
     const bool allowed = withStatement(stmt, [&](Statement& s) {
         shortPieces = s.faults.shortPieces;
         if (column == 0) return true;
         if (column <= s.lastBound || column < s.lastGot) return false;
         s.lastGot = column;
+        if (column < s.types.size() && s.types[column].known) {
+            typeKnown = true;
+            literal = s.types[column].literal;
+        }
         return true;
     });
     if (!allowed) return fail(stmt, "07009", "Invalid Descriptor Index");
@@ -1255,7 +1263,7 @@ EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALL
     // that keeps a surrogate pair whole rather than cut it at the buffer's end ("Getting Long Data", ODBC
     // reference: the piece is truncated, SQL_SUCCESS_WITH_INFO and 01004, the indicator the length left).
     if (column > 0 && (cType == SQL_C_WCHAR || cType == SQL_C_CHAR)) {
-        const Literal literal = typeOf(stmt, column).literal;
+        if (!typeKnown) literal = typeOf(stmt, column).literal;
         if (literal != Literal::None)
             return literalData(stmt, column, literal, cType, value, bufferLength, indicator);
     }
