@@ -1275,13 +1275,11 @@ EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALL
 // ---------------------------------------------------------------------------------------------------------
 // Describing results
 
-EXPORT SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name,
-                                         SQLSMALLINT bufferLength, SQLSMALLINT* nameLength,
-                                         SQLSMALLINT* sqlType, SQLULEN* size, SQLSMALLINT* digits,
-                                         SQLSMALLINT* nullable) {
-    clearOwn(stmt);
-    const SQLRETURN rc =
-        real().SQLDescribeColW(stmt, column, name, bufferLength, nameLength, sqlType, size, digits, nullable);
+namespace {
+
+// A column as psqlODBC described it (`rc`), its type and size then as the played driver gives them.
+SQLRETURN describedAsPlayed(SQLHSTMT stmt, SQLUSMALLINT column, SQLRETURN rc, SQLSMALLINT* sqlType,
+                            SQLULEN* size, SQLSMALLINT* digits) {
     if (!SQL_SUCCEEDED(rc)) return rc;
     if (rc == SQL_SUCCESS_WITH_INFO) keepDiagnostics(SQL_HANDLE_STMT, stmt);
     const ColumnType t = typeOf(stmt, column);
@@ -1293,22 +1291,28 @@ EXPORT SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQL
     return rc;
 }
 
+}  // namespace
+
+EXPORT SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT stmt, SQLUSMALLINT column, SQLWCHAR* name,
+                                         SQLSMALLINT bufferLength, SQLSMALLINT* nameLength,
+                                         SQLSMALLINT* sqlType, SQLULEN* size, SQLSMALLINT* digits,
+                                         SQLSMALLINT* nullable) {
+    clearOwn(stmt);
+    return describedAsPlayed(
+        stmt, column,
+        real().SQLDescribeColW(stmt, column, name, bufferLength, nameLength, sqlType, size, digits, nullable),
+        sqlType, size, digits);
+}
+
 EXPORT SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLCHAR* name,
                                         SQLSMALLINT bufferLength, SQLSMALLINT* nameLength,
                                         SQLSMALLINT* sqlType, SQLULEN* size, SQLSMALLINT* digits,
                                         SQLSMALLINT* nullable) {
     clearOwn(stmt);
-    const SQLRETURN rc =
-        real().SQLDescribeCol(stmt, column, name, bufferLength, nameLength, sqlType, size, digits, nullable);
-    if (!SQL_SUCCEEDED(rc)) return rc;
-    if (rc == SQL_SUCCESS_WITH_INFO) keepDiagnostics(SQL_HANDLE_STMT, stmt);
-    const ColumnType t = typeOf(stmt, column);
-    if (t.sqlType != 0) {
-        if (sqlType) *sqlType = t.sqlType;
-        if (size) *size = t.size;
-        if (digits) *digits = 0;
-    }
-    return rc;
+    return describedAsPlayed(
+        stmt, column,
+        real().SQLDescribeCol(stmt, column, name, bufferLength, nameLength, sqlType, size, digits, nullable),
+        sqlType, size, digits);
 }
 
 namespace {
