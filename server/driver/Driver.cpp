@@ -763,10 +763,9 @@ SQLRETURN fetched(SQLHSTMT stmt, SQLRETURN rc) {
     if (failedRow > first && failedRow <= first + count) {
         const std::size_t index = failedRow - first - 1;
         if (statuses) statuses[index] = SQL_ROW_ERROR;
-        if (arraySize <= 1) return fail(stmt, "22018", "Invalid character value for cast specification");
+        if (arraySize <= 1) return fail(stmt, "22018", "Invalid character value for conversion");
         fail(stmt, "01S01", "Error in row", 0, SQL_SUCCESS_WITH_INFO);
-        return fail(stmt, "22018", "Invalid character value for cast specification", 0,
-                    SQL_SUCCESS_WITH_INFO);
+        return fail(stmt, "22018", "Invalid character value for conversion", 0, SQL_SUCCESS_WITH_INFO);
     }
     return rc;
 }
