@@ -16,6 +16,7 @@
 #include "views/ReviewRecipientsForm.h"
 #include "views/SubscriberSearchForm.h"
 #include "win32/MainWindowFixture.h"
+#include "win32/ProgramWindows.h"
 #include "win32/UiThread.h"
 #include "win32/Win32FormWindow.h"
 #include "win32/Win32WindowService.h"
@@ -171,43 +172,18 @@ std::vector<std::string> columnsOf(HWND list) {
     return columns;
 }
 
-class Win32Accessibility : public testing::OnStandIn {
+class Win32Accessibility : public testing::OnStandIn, protected testing::ProgramWindows {
   protected:
     void SetUp() override {
         OnStandIn::SetUp();
-        ui.run([this] {
-            t = std::make_unique<testing::TestProgram>(testing::standInRegistry());
-            windows = std::make_unique<Win32WindowService>();
-            program = std::make_unique<Program>(t->platform({.windows = windows.get()}));
-            testing::startOnFamily(*program, testing::standInIsQuorum());
-            main = std::make_unique<MainForm>(*program);
-            main->RefreshMessageList();
-            mainWindow = std::make_unique<Win32FormWindow>(*main);
-            mainWindow->show();
-        });
+        ui.run([this] { t = std::make_unique<testing::TestProgram>(testing::standInRegistry()); });
+        openWindows([this](WindowService& w) { return t->platform({.windows = &w}); },
+                    testing::standInIsQuorum());
     }
     void TearDown() override {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (bool busy = true; busy && std::chrono::steady_clock::now() < guard;) {
-            ui.settle();
-            ui.run([&] { busy = program && program->gate.busy(); });
-        }
-        ui.run([this] {
-            mainWindow.reset();
-            main.reset();
-            program.reset();
-            windows.reset();
-            t.reset();
-        });
+        closeWindows([this] { t.reset(); });
     }
 
-    // The window of a form that a click opened modally, once its loop takes messages.
-    Win32FormWindow* shown(const std::string& caption) {
-        ui.settle();
-        const auto found = ui.windowsTitled(caption);
-        EXPECT_EQ(found.size(), 1u) << caption;
-        return found.size() == 1 ? Win32FormWindow::of(found[0]) : nullptr;
-    }
     void click(Win32FormWindow& window, const char* control) {
         PostMessageW(window.controlHandle(*controlNamed(window.form(), control)), BM_CLICK, 0, 0);
         ui.settle();
@@ -249,12 +225,7 @@ class Win32Accessibility : public testing::OnStandIn {
         testing::clickListItem(ui, mainWindow->controlHandle(main->gridMessages), item);
     }
 
-    testing::UiThread ui;
     std::unique_ptr<testing::TestProgram> t;
-    std::unique_ptr<Win32WindowService> windows;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<MainForm> main;
-    std::unique_ptr<Win32FormWindow> mainWindow;
 };
 
 TEST_F(Win32Accessibility, EveryWindowNamesItsControlsAndSaysWhatTheyAre) {

@@ -13,6 +13,7 @@
 #include "create/CreateFixture.h"
 #include "mainwindow/MainForm.h"
 #include "views/SubscriberSearchForm.h"
+#include "win32/ProgramWindows.h"
 #include "win32/UiThread.h"
 #include "win32/Win32FormWindow.h"
 #include "win32/Win32WindowService.h"
@@ -28,55 +29,19 @@ using testing::textOf;
 
 // The program past start-up on this run's family (as the creation tests have it), with its windows shown by
 // the Win32 window service.
-class Win32SendNew : public testing::CreateOn<testing::OnStandIn> {
+class Win32SendNew : public testing::CreateOn<testing::OnStandIn>, protected testing::ProgramWindows {
   protected:
     void SetUp() override {
         CreateOn::SetUp();
-        ui.run([this] {
-            windows = std::make_unique<Win32WindowService>();
-            program = std::make_unique<Program>(t.platform({.windows = windows.get()}));
-            testing::startOnFamily(*program, quorum());
-            program->gLogFilePath = t.program.gLogFilePath;
-            program->gLogFile.openForAppending(pathFromUtf8(program->gLogFilePath));
-            main = std::make_unique<MainForm>(*program);
-            main->RefreshMessageList();
-            mainWindow = std::make_unique<Win32FormWindow>(*main);
-            mainWindow->show();
-        });
+        openWindows([this](WindowService& w) { return t.platform({.windows = &w}); }, quorum(),
+                    [this](Program& p) {
+                        p.gLogFilePath = t.program.gLogFilePath;
+                        p.gLogFile.openForAppending(pathFromUtf8(p.gLogFilePath));
+                    });
     }
-    void TearDown() override {
-        // A command still running (the main window's refill after the dialog, its statement aside) would go
-        // on with the program below it gone: the windows go only once no command runs.
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (bool busy = true; busy && std::chrono::steady_clock::now() < guard;) {
-            ui.settle();
-            ui.run([&] { busy = program && program->gate.busy(); });
-        }
-        ui.run([this] {
-            mainWindow.reset();
-            main.reset();
-            program.reset();
-            windows.reset();
-        });
-    }
-
-    // The window of a form that a click opened modally, once its loop takes messages.
-    Win32FormWindow* shown(const std::string& caption) {
-        ui.settle();
-        const auto found = ui.windowsTitled(caption);
-        EXPECT_EQ(found.size(), 1u) << caption;
-        return found.size() == 1
-                   ? reinterpret_cast<Win32FormWindow*>(GetWindowLongPtrW(found[0], GWLP_USERDATA))
-                   : nullptr;
-    }
+    void TearDown() override { closeWindows(); }
 
     void doubleClickItem(HWND list, int item) { testing::doubleClickListItem(ui, list, item); }
-
-    testing::UiThread ui;
-    std::unique_ptr<Win32WindowService> windows;
-    std::unique_ptr<Program> program;
-    std::unique_ptr<MainForm> main;
-    std::unique_ptr<Win32FormWindow> mainWindow;
 };
 
 // The search closed by the window manager while its statement waits on a server that does not answer (the
