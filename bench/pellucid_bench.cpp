@@ -118,11 +118,13 @@ struct Runner {
 
     pellucid::Program& program() { return b.program; }
 
-    // Figure 10: the stand-in's driver's cost on one workload: the program through the "SQL Server" driver
-    // beside the same program on psqlODBC directly, timed in turns (A B A B) so that the machine's drift
-    // falls on both. Both must have done the same work (the same number of rows), or the figure means
-    // nothing. Beside it, for information, the raw loop's own statements both ways: the same ODBC calls, so
-    // that what the driver adds to each call shows apart from what the program does otherwise on each.
+    // Figure 10: the stand-in's driver's cost on one workload, timed in turns (A B A B) so that the machine's
+    // drift falls on both. Its goal is on the raw loop's own statements, the same ODBC calls through the
+    // "SQL Server" driver and on psqlODBC directly: what the driver adds to each call. Beside it, for
+    // information, the program through each; that is not the same work: on psqlODBC directly the program
+    // meets a server that it cannot reset, keeps no connection and logs in for every command, and it reads
+    // with what psqlODBC offers (SQLGetData after a bound block). Both must have given the same rows, or
+    // the figure means nothing.
     void driverCost(const std::string& workload, const std::vector<double>& throughDriver,
                     const std::vector<double>& onPsqlOdbc, long rows, long directRows,
                     const std::vector<double>& rawThroughDriver, const std::vector<double>& rawOnPsqlOdbc) {
@@ -132,12 +134,11 @@ struct Runner {
                              " on psqlODBC directly");
             workloadFailed = true;
         }
-        bench::printRow("10", "driver's cost: " + workload + " through \"SQL Server\"", median(throughDriver),
-                        "ms", "the same on psqlODBC directly", median(onPsqlOdbc), "<= 5% more than bound",
-                        true, 1.05);
-        bench::printRow("10", "  raw ODBC loop, same statements, via \"SQL Server\"",
+        bench::printRow("10", "driver's cost: " + workload + ", raw loop, via the driver",
                         median(rawThroughDriver), "ms", "the same on psqlODBC directly",
-                        median(rawOnPsqlOdbc), "information", false, 0);
+                        median(rawOnPsqlOdbc), "<= 5% more than bound", true, 1.05);
+        bench::printRow("10", "  the program's " + workload + ", via the driver", median(throughDriver), "ms",
+                        "the program on psqlODBC directly", median(onPsqlOdbc), "information", false, 0);
     }
 
     // Figure 1 (and its memory and gap): the message list's refill with the grid view attached.
