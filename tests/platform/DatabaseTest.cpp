@@ -627,6 +627,33 @@ TEST_F(Database, TextsCutIntoPiecesComeBackWhole) {
     }
 }
 
+// Texts as wide as the server's widest bounded column (8,000) are read in blocks of rows: every row of every
+// block whole, the longest values and one that ends on a surrogate pair too, and nulls among them.
+TEST_F(Database, TextsOfTheWidestBoundedColumnsComeBackWholeInBlocks) {
+    const std::string pair = "\xF0\x9F\x98\x80";
+    Recordset result = query(
+        "SELECT n, CAST(repeat('a', 7998) || ? AS tsql_text) AS a, CAST(repeat('b', n * 200) AS tsql_text) "
+        "AS b, "
+        "CAST(CASE WHEN n % 7 = 0 THEN NULL ELSE repeat('c', 8000 - n) END AS tsql_text) AS c, "
+        "CAST('d' || n AS tsql_text) AS d, CAST(repeat('e', 8000) AS tsql_text) AS e "
+        "FROM generate_series(1, 40) AS n ORDER BY n",
+        {pair});
+    ASSERT_EQ(result.RecordCount(), 40);
+    for (long n = 1; !result.Eof(); ++n, result.MoveNext()) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(std::get<std::string>(result.Field("a")), std::string(7998, 'a') + pair);
+        EXPECT_EQ(std::get<std::string>(result.Field("b")),
+                  std::string(static_cast<std::size_t>(n) * 200, 'b'));
+        if (n % 7 == 0)
+            EXPECT_TRUE(std::holds_alternative<Null>(result.Field("c")));
+        else
+            EXPECT_EQ(std::get<std::string>(result.Field("c")),
+                      std::string(static_cast<std::size_t>(8000 - n), 'c'));
+        EXPECT_EQ(std::get<std::string>(result.Field("d")), "d" + std::to_string(n));
+        EXPECT_EQ(std::get<std::string>(result.Field("e")), std::string(8000, 'e'));
+    }
+}
+
 TEST_F(Database, ARowTheDriverMarksAsFailedFailsTheResult) {
     testing::DriverFaults failing;
     failing.failedRow = 3;
