@@ -135,6 +135,9 @@ struct Buffer {
     std::unique_ptr<SQLLEN[]> indicators;
 };
 
+// Rows in blocks, once the statement has run with the default cursor: SQL Server's drivers then stream a
+// default result set, which a block of rows reads from the client's buffers ("Cursor Rowset Size": set the
+// rowset size after the execution), where a block size set before would have asked for a server cursor.
 void readBlocks(const Statement& statement, Table& table, std::size_t textChars, std::size_t rowsPerFetch,
                 const std::function<void()>& eachRow) {
     const std::size_t columnCount = table.columns.size();
