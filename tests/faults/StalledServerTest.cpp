@@ -186,11 +186,12 @@ TEST_F(StalledServer, EveryWaitOnAStoppedServerEndsAtItsLimitWhileTheWindowIsSer
         std::string connectionString;
         const char* statement;
         bool stopWhileWaiting;  // the server stops while the statement already waits, not before it is sent
+        bool login = false;     // what waits is a login
     };
     // A fresh login: the program keeps no connection under this string.
     const std::string freshLogin = std::string(kConnectionString) + ";";
     const Case cases[] = {
-        {"login", freshLogin, "SELECT 1 AS n", false},
+        {"login", freshLogin, "SELECT 1 AS n", false, true},
         {"reset of a kept connection", kConnectionString, "SELECT 1 AS n", false},
         // The statement waits long enough for the server to be stopped under it, however busy the machine.
         {"first statement", kConnectionString, "SELECT pg_sleep(5.5) AS s, 1 AS n", true},
@@ -227,6 +228,8 @@ TEST_F(StalledServer, EveryWaitOnAStoppedServerEndsAtItsLimitWhileTheWindowIsSer
         } catch (const odbc::DriverFailure& failure) {
             EXPECT_EQ(failure.state(), "HYT00") << failure.description();
             EXPECT_EQ(failure.number(), odbc::numberForState("HYT00"));
+            // What waited: a login says so, as the server's drivers do.
+            EXPECT_EQ(failure.description(), std::string(c.login ? "Login" : "Query") + " timeout expired");
         }
         ASSERT_TRUE(stall && stall->stopped()) << "the server was not stopped while the statement waited";
         EXPECT_GE(person.eventRuns, 10) << "the window was not served while the server was waited on";

@@ -201,7 +201,7 @@ Connection::Connection(const std::string& connectionString) : connectionString_(
     SQLSetConnectAttrW(dbc_, SQL_ATTR_LOGIN_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limits().login)), SQL_IS_UINTEGER);
     WideText text = wide(connectionString);
-    waitBegins(limits().login);
+    waitBegins(limits().login, Wait::Login);
     const SQLRETURN rc =
         SQLDriverConnectW(dbc_, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {

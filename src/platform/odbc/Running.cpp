@@ -65,6 +65,7 @@ class Errand {
     // rows) also has a limit of its own.
     std::atomic<std::int64_t> errandDeadline{deadlineIn(statementLimit.load())};
     std::atomic<std::int64_t> waitDeadline{deadlineIn(statementLimit.load())};
+    std::atomic<Wait> waitingFor{Wait::Statement};
     unsigned rows = 0;  // worker's own
 
     // Held only for a moment, by the worker and its waiter alike.
@@ -315,7 +316,10 @@ void runAside(std::function<void()> work, const std::function<void()>& meanwhile
                 errand->outcome = Errand::Outcome::GivenUp;
                 lock.unlock();
                 cancel(errand);
-                throw DriverFailure(numberForState("HYT00"), "Query timeout expired", "HYT00");
+                throw DriverFailure(
+                    numberForState("HYT00"),
+                    errand->waitingFor == Wait::Login ? "Login timeout expired" : "Query timeout expired",
+                    "HYT00");
             }
         }
         if (meanwhile) {
@@ -356,8 +360,9 @@ bool cancelsSent(std::chrono::milliseconds guard) {
     return counts().changed.wait_for(lock, guard, [] { return counts().cancelsInFlight == 0; });
 }
 
-void waitBegins(unsigned long limitSeconds) {
+void waitBegins(unsigned long limitSeconds, Wait what) {
     if (!current) return;
+    current->waitingFor = what;
     current->waitDeadline = deadlineIn(limitSeconds);
 }
 

@@ -65,8 +65,9 @@ void cancelAll();
 bool cancelsSent(std::chrono::milliseconds guard);
 
 // For the work, on its worker thread (each does nothing on any other thread):
-// a wait on the server begins now, which may last `limitSeconds` (0: no limit);
-void waitBegins(unsigned long limitSeconds);
+// a wait on the server begins now, a login's or a statement's, which may last `limitSeconds` (0: no limit);
+enum class Wait { Login, Statement };
+void waitBegins(unsigned long limitSeconds, Wait what = Wait::Statement);
 // a row has come: the wait for the next one begins, and a cancelled errand stops here with "HY008";
 void rowRead();
 // whether this thread's errand was cancelled or given up: its connection is not kept.
