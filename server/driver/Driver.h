@@ -36,6 +36,10 @@ Diagnostic fromPsqlodbc(const std::string& state, SQLINTEGER native, const std::
 inline constexpr const char* kDriverPrefix = "[Microsoft][ODBC SQL Server Driver]";
 inline constexpr const char* kServerPrefix = "[Microsoft][ODBC SQL Server Driver][SQL Server]";
 
+// The notice with which the stand-in's procedures say an inner statement's row count (server/sql/standin.sql:
+// standin_rows_affected), followed by the count.
+inline constexpr const char* kRowsAffectedNotice = "standin:rows affected ";
+
 // T-SQL that the program sends, in the stand-in server's dialect; empty when the text needs no change
 // (Translate.cpp).
 struct Translation {
