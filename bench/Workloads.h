@@ -67,6 +67,27 @@ inline void printNote(const std::string& text) {
     std::fflush(stdout);
 }
 
+// Figure 10: the stand-in's driver's cost on one workload: the program through the "SQL Server" driver
+// beside the same program on psqlODBC directly, timed in turns (A B A B) so that the machine's drift falls on
+// both. Both must have done the same work (the same number of rows), or the figure means nothing: false then.
+// Beside it, for information, the raw loop's own statements both ways: the same ODBC calls, so that what the
+// driver adds to each call shows apart from what the program does otherwise on each. `where` names the front
+// end when it is not the Qt one (" (Wine)").
+inline bool printDriverCost(const std::string& workload, const std::string& where,
+                            const std::vector<double>& throughDriver, const std::vector<double>& onPsqlOdbc,
+                            long rows, long directRows, const std::vector<double>& rawThroughDriver,
+                            const std::vector<double>& rawOnPsqlOdbc) {
+    if (rows != directRows)
+        printNote("figure 10" + where + ": the " + workload + " gave " + std::to_string(rows) +
+                  " rows through the driver and " + std::to_string(directRows) + " on psqlODBC directly");
+    printRow("10", "driver's cost: " + workload + " through \"SQL Server\"" + where, median(throughDriver),
+             "ms", "the same on psqlODBC directly" + where, median(onPsqlOdbc), "<= 5% more than bound", true,
+             1.05);
+    printRow("10", "  raw ODBC loop, same statements, via \"SQL Server\"" + where, median(rawThroughDriver),
+             "ms", "the same on psqlODBC directly" + where, median(rawOnPsqlOdbc), "information", false, 0);
+    return rows == directRows;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Memory (Linux): the peak of the resident set while an action runs, above what was resident before it.
 

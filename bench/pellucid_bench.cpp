@@ -118,26 +118,13 @@ struct Runner {
 
     pellucid::Program& program() { return b.program; }
 
-    // Figure 10: the stand-in's driver's cost on one workload: the program through the "SQL Server" driver
-    // beside the same program on psqlODBC directly, timed in turns (A B A B) so that the machine's drift
-    // falls on both. Both must have done the same work (the same number of rows), or the figure means
-    // nothing. Beside it, for information, the raw loop's own statements both ways: the same ODBC calls, so
-    // that what the driver adds to each call shows apart from what the program does otherwise on each.
+    // Figure 10 (bench::printDriverCost).
     void driverCost(const std::string& workload, const std::vector<double>& throughDriver,
                     const std::vector<double>& onPsqlOdbc, long rows, long directRows,
                     const std::vector<double>& rawThroughDriver, const std::vector<double>& rawOnPsqlOdbc) {
-        if (rows != directRows) {
-            bench::printNote("figure 10: the " + workload + " gave " + std::to_string(rows) +
-                             " rows through the driver and " + std::to_string(directRows) +
-                             " on psqlODBC directly");
+        if (!bench::printDriverCost(workload, "", throughDriver, onPsqlOdbc, rows, directRows,
+                                    rawThroughDriver, rawOnPsqlOdbc))
             workloadFailed = true;
-        }
-        bench::printRow("10", "driver's cost: " + workload + " through \"SQL Server\"", median(throughDriver),
-                        "ms", "the same on psqlODBC directly", median(onPsqlOdbc), "<= 5% more than bound",
-                        true, 1.05);
-        bench::printRow("10", "  raw ODBC loop, same statements, via \"SQL Server\"",
-                        median(rawThroughDriver), "ms", "the same on psqlODBC directly",
-                        median(rawOnPsqlOdbc), "information", false, 0);
     }
 
     // Figure 1 (and its memory and gap): the message list's refill with the grid view attached.
