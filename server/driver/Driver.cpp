@@ -124,7 +124,7 @@ struct Statement {
     std::string sql;                // the last statement text, as the caller wrote it
     bool defaultResultSet = false;  // its result came as a default result set
     // A procedure's inner statements' row counts, each a result of its own before psqlODBC's result: the
-    // current result is counts.front() while any are left (see rowCountsOf).
+    // current result is counts.front() while any are left (see commandRan). Changed through setCounts.
     std::deque<SQLLEN> counts;
     // psqlODBC's result of a procedure call is only the row of the function's output parameters or of its
     // void value, which SQL Server sends as no result: SQLMoreResults steps over it.
@@ -140,6 +140,18 @@ std::unordered_map<SQLHANDLE, Statement> statements;
 std::unordered_map<SQLHANDLE, Connection> connections;
 std::unordered_map<SQLHANDLE, std::vector<Diagnostic>> ownDiagnostics;
 std::atomic<std::size_t> ownDiagnosticHandles{0};  // entries in ownDiagnostics: none, no lock to take
+// Statements whose current result is a played row count: none, and no fetch takes the lock to ask.
+std::atomic<std::size_t> countingStatements{0};
+
+// Changes a statement's row counts (under tablesMutex), keeping countingStatements right.
+template <class Change>
+void setCounts(Statement& s, Change&& change) {
+    const bool before = !s.counts.empty();
+    change(s.counts);
+    const bool after = !s.counts.empty();
+    if (before && !after) countingStatements.fetch_sub(1, std::memory_order_release);
+    if (!before && after) countingStatements.fetch_add(1, std::memory_order_release);
+}
 
 // Each call clears the diagnostics of the handle it is made on ("Diagnostic Messages" in the ODBC reference).
 void clearOwn(SQLHANDLE handle) {
@@ -225,7 +237,7 @@ void resultsDone(SQLHSTMT stmt) {
     std::lock_guard<std::mutex> lock(tablesMutex);
     auto s = statements.find(stmt);
     if (s == statements.end()) return;
-    s->second.counts.clear();
+    setCounts(s->second, [](auto& counts) { counts.clear(); });
     s->second.hideOwnResult = false;
     auto c = connections.find(s->second.dbc);
     if (c != connections.end() && c->second.busyWith == stmt) c->second.busyWith = SQL_NULL_HSTMT;
@@ -233,6 +245,7 @@ void resultsDone(SQLHSTMT stmt) {
 
 // Whether the statement's current result is a row count of a procedure's statement, and that count.
 bool onRowCount(SQLHSTMT stmt, SQLLEN* count = nullptr) {
+    if (countingStatements.load(std::memory_order_acquire) == 0) return false;
     std::lock_guard<std::mutex> lock(tablesMutex);
     auto s = statements.find(stmt);
     if (s == statements.end() || s->second.counts.empty()) return false;
@@ -320,7 +333,7 @@ bool outputRow(SQLHSTMT stmt, SQLSMALLINT columns) {
 SQLRETURN commandRan(SQLHSTMT stmt, SQLRETURN rc) {
     bool procedure = false;
     withStatement(stmt, [&](Statement& s) {
-        s.counts.clear();
+        setCounts(s, [](auto& counts) { counts.clear(); });
         s.hideOwnResult = false;
         procedure = s.procedure;
         return 0;
@@ -337,9 +350,11 @@ SQLRETURN commandRan(SQLHSTMT stmt, SQLRETURN rc) {
     Statement& s = statements[stmt];
     resultStarts(s);
     s.defaultResultSet = defaults;
-    s.counts.assign(counts.begin(), counts.end());
+    setCounts(s, [&](auto& played) {
+        played.assign(counts.begin(), counts.end());
+        if (hide && played.empty()) played.push_back(-1);
+    });
     s.hideOwnResult = hide;
-    if (hide && s.counts.empty()) s.counts.push_back(-1);
     if (defaults && (columns > 0 || s.procedure)) connections[s.dbc].busyWith = stmt;
     return rc;
 }
@@ -923,6 +938,7 @@ EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHA
         std::lock_guard<std::mutex> lock(tablesMutex);
         // A handle's address may be one that psqlODBC handed out before: its entry starts afresh.
         if (type == SQL_HANDLE_STMT) {
+            setCounts(statements[*output], [](auto& counts) { counts.clear(); });
             statements[*output] = Statement{};
             statements[*output].dbc = input;
         } else if (type == SQL_HANDLE_DBC) {
@@ -1006,7 +1022,14 @@ EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC dbc) {
     const SQLRETURN rc = real().SQLDisconnect(dbc);
     if (SQL_SUCCEEDED(rc)) {
         std::lock_guard<std::mutex> lock(tablesMutex);
-        std::erase_if(statements, [&](const auto& entry) { return entry.second.dbc == dbc; });
+        for (auto it = statements.begin(); it != statements.end();) {
+            if (it->second.dbc != dbc) {
+                ++it;
+                continue;
+            }
+            setCounts(it->second, [](auto& counts) { counts.clear(); });
+            it = statements.erase(it);
+        }
         connections[dbc] = Connection{};
     }
     return rc;
@@ -1114,7 +1137,7 @@ EXPORT SQLRETURN SQL_API SQLMoreResults(SQLHSTMT stmt) {
     clearOwn(stmt);
     const bool played = withStatement(stmt, [](Statement& s) {
         if (s.counts.empty()) return false;
-        s.counts.pop_front();
+        setCounts(s, [](auto& counts) { counts.pop_front(); });
         if (s.counts.empty() && s.hideOwnResult) {
             s.hideOwnResult = false;  // psqlODBC's SQLMoreResults steps over it
             return false;
