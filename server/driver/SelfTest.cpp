@@ -237,6 +237,9 @@ TEST_F(Driver, OutputParametersOnlyOnceTheLastResultIsRead) {
         << diag(SQL_HANDLE_STMT, s).message;
     EXPECT_EQ(std::string(file), "unset");
     EXPECT_EQ(fileLength, SQL_NULL_DATA);
+    // The audit row's count, then the allocation's: the name is not there yet.
+    ASSERT_EQ(SQLMoreResults(s), SQL_SUCCESS);
+    EXPECT_EQ(std::string(file), "unset");
     SQLRETURN rc;
     while ((rc = SQLMoreResults(s)) != SQL_NO_DATA) ASSERT_TRUE(SQL_SUCCEEDED(rc));
     EXPECT_EQ(std::string(file).size(), 36u) << file;
