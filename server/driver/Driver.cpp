@@ -802,6 +802,14 @@ bool infoNumber(SQLUSMALLINT item, SQLUINTEGER& value, bool& small) {
             value = 1;  // default result sets: one active statement per connection
             small = true;
             return true;
+        case kStatementsAlive: {
+            // The stand-in's own, for tests: statements that the process has allocated through the driver
+            // and not yet freed (work that the program gave up on has ended once none is left).
+            std::lock_guard<std::mutex> lock(tablesMutex);
+            value = static_cast<SQLUINTEGER>(std::count_if(
+                statements.begin(), statements.end(), [](const auto& s) { return s.second.dbc != nullptr; }));
+            return true;
+        }
         default:
             return false;
     }

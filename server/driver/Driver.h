@@ -35,6 +35,9 @@ Diagnostic fromPsqlodbc(const std::string& state, SQLINTEGER native, const std::
 // The prefix of messages that the driver itself raises, and of those that come from the server.
 inline constexpr const char* kDriverPrefix = "[Microsoft][ODBC SQL Server Driver]";
 inline constexpr const char* kServerPrefix = "[Microsoft][ODBC SQL Server Driver][SQL Server]";
+// SQLGetInfo of the stand-in's own (server/README.md): the statements that the process has allocated through
+// the driver and not yet freed, as a SQLUINTEGER.
+inline constexpr SQLUSMALLINT kStatementsAlive = 30001;
 
 // The notice with which the stand-in's procedures say an inner statement's row count (server/sql/standin.sql:
 // standin_rows_affected), followed by the count.

@@ -112,6 +112,35 @@ TEST_F(Driver, SaysWhoItIsAsTheLegacyDriverAgainstSqlServer) {
     EXPECT_EQ(identifierCase, SQL_IC_MIXED);
 }
 
+// The stand-in's own information for tests: statements allocated through the driver and not yet freed, by a
+// free or by the disconnect that ends them.
+TEST_F(Driver, CountsTheStatementsThatTheProcessHolds) {
+    auto alive = [this] {
+        SQLUINTEGER count = 0;
+        EXPECT_EQ(SQLGetInfo(dbc_, 30001, &count, sizeof count, nullptr), SQL_SUCCESS);
+        return count;
+    };
+    EXPECT_EQ(alive(), 0u);
+    SQLHSTMT a = statement();
+    statement();
+    EXPECT_EQ(alive(), 2u);
+    SQLFreeHandle(SQL_HANDLE_STMT, a);
+    statements_.erase(statements_.begin());
+    EXPECT_EQ(alive(), 1u);
+    SQLHDBC other = SQL_NULL_HDBC;
+    SQLAllocHandle(SQL_HANDLE_DBC, env_, &other);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(
+        other, nullptr,
+        reinterpret_cast<SQLCHAR*>(const_cast<char*>("Driver={SQL Server};server=;database=HalvoDb")),
+        SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)));
+    SQLHSTMT ended = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, other, &ended);
+    EXPECT_EQ(alive(), 2u);
+    SQLDisconnect(other);
+    SQLFreeHandle(SQL_HANDLE_DBC, other);
+    EXPECT_EQ(alive(), 1u);
+}
+
 TEST_F(Driver, TakesTheTSqlThatTheProgramSends) {
     SQLHSTMT s = statement();
     EXPECT_EQ(run(s, "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION"), SQL_SUCCESS)

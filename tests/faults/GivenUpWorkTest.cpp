@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -17,6 +20,7 @@
 #include "platform/Database.h"
 #include "platform/odbc/Odbc.h"
 #include "platform/odbc/Running.h"
+#include "support/DriverStatements.h"
 #include "support/ServerStall.h"
 #include "support/StandIn.h"
 
@@ -25,11 +29,27 @@ namespace {
 
 using testing::TableLock;
 
+// The changes that the program tells as completed after it gave them up, gathered as it hands them on.
+struct LateChangesTold {
+    LateChangesTold() { odbc::givenUpChangesCompleted(); }  // none from before
+    // Waits up to `guard` until `done` holds, gathering what is told meanwhile; false when it never held.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds guard) {
+        const auto until = std::chrono::steady_clock::now() + guard;
+        for (;;) {
+            for (std::string& change : odbc::givenUpChangesCompleted()) told.push_back(std::move(change));
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::vector<std::string> told;
+};
+
 // Work that ends at the moment its waiter cancels it: each piece either finished before the waiter decided
 // (it then reports success) or was given up (it then reports HY008, and a change that completed anyway is
 // handed on as completed late). No change is lost between the two, and none counts twice.
 TEST(GivenUpWork, FinishedOrGivenUpIsDecidedOnceAndEveryLateChangeIsTold) {
-    odbc::givenUpChangesCompleted();  // none from before
+    LateChangesTold late;
     std::atomic<int> applied{0};
     int succeeded = 0;
     int givenUp = 0;
@@ -54,33 +74,38 @@ TEST(GivenUpWork, FinishedOrGivenUpIsDecidedOnceAndEveryLateChangeIsTold) {
             EXPECT_EQ(failure.state(), "HY008") << failure.description();
             ++givenUp;
         }
-        // Each piece on a worker of its own: a flood of work given up at once meets the bound on workers.
-        ASSERT_TRUE(odbc::errandsEnded(std::chrono::seconds(30)));
+        // Each piece ends, and is told, before the next starts: a flood of work given up at once would meet
+        // the bound on workers.
+        ASSERT_TRUE(late.waitFor(
+            [&] { return applied == i + 1 && succeeded + static_cast<int>(late.told.size()) == i + 1; },
+            std::chrono::seconds(30)))
+            << "piece " << i << ": " << applied << " applied, " << succeeded << " succeeded, " << givenUp
+            << " given up, " << late.told.size() << " told as completed late";
     }
-    ASSERT_TRUE(odbc::errandsEnded(std::chrono::seconds(30)));
-    const std::vector<std::string> late = odbc::givenUpChangesCompleted();
     EXPECT_EQ(applied.load(), 400);
-    EXPECT_EQ(succeeded + static_cast<int>(late.size()), applied.load())
-        << succeeded << " succeeded, " << givenUp << " given up, " << late.size()
-        << " told as completed late";
-    EXPECT_EQ(static_cast<int>(late.size()), givenUp);
+    EXPECT_EQ(static_cast<int>(late.told.size()), givenUp);
 }
 
 // Work that fails after it was given up changed nothing: it is not told as a late change.
 TEST(GivenUpWork, WorkThatFailsAfterItWasGivenUpIsNoLateChange) {
-    odbc::givenUpChangesCompleted();
+    LateChangesTold late;
     std::shared_ptr<odbc::Errand> running;
     std::atomic<bool> release{false};
+    auto owned = std::make_shared<int>(0);
+    const std::weak_ptr<int> workAlive = owned;
     EXPECT_THROW(odbc::runAside(
-                     [&release] {
+                     [&release, owned = std::move(owned)] {
                          while (!release) std::this_thread::yield();
                          throw Failure(1, "refused");
                      },
                      [&] { odbc::cancel(running); }, std::chrono::milliseconds(1), &running, "a change"),
                  odbc::DriverFailure);
     release = true;
-    ASSERT_TRUE(odbc::errandsEnded(std::chrono::seconds(30)));
-    EXPECT_TRUE(odbc::givenUpChangesCompleted().empty());
+    // The work's objects go once it has ended; what becomes of it is decided at once after that, so a change
+    // told in error would be told well within the moment waited here.
+    ASSERT_TRUE(late.waitFor([&] { return workAlive.expired(); }, std::chrono::seconds(30)));
+    late.waitFor([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(late.told.empty()) << late.told.front();
 }
 
 // An older-family deletion whose first step, the recipients' DELETE, times out on a locked table deletes
@@ -112,7 +137,7 @@ TEST_F(GivenUpDeletion4x, ALockedRecipientTableStopsTheDeletionAtItsFirstStep) {
     EXPECT_NE(said[0].find(") in procedure DeleteBroadcastMessage of Module Module1"), std::string::npos);
     EXPECT_EQ(said[1], "The message was not deleted.");
     EXPECT_EQ(std::count(said.begin(), said.end(), "Message deleted"), 0);
-    ASSERT_TRUE(odbc::errandsEnded(std::chrono::seconds(30)));
+    ASSERT_TRUE(testing::driverStatementsEnded(std::chrono::seconds(30)));
     EXPECT_EQ(serverRows(), rowsBefore);
     EXPECT_EQ(streamFiles(), filesBefore);
     EXPECT_GT(rowOf(id), 0);

@@ -976,7 +976,7 @@ struct RunResult {
 inline bool startForRun(const FuzzRun::Options& options, FuzzProgram& p, MainForm& main, RunResult& result) {
     // Work that an earlier run's program gave up on (a deletion sent to a stopped server, which runs it once
     // it goes on) ends before this run's server is set up, or this run would see its changes.
-    if (!odbc::errandsEnded(std::chrono::seconds(60))) {
+    if (!driverStatementsEnded(std::chrono::seconds(60))) {
         result.failed = true;
         result.failure = "work that an earlier run gave up on still waits on the server after 60 s";
         return false;

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/odbc/Odbc.h"
-#include "platform/odbc/Running.h"
 #include "program/Program.h"
+#include "support/DriverStatements.h"
 
 namespace pellucid::testing {
 
@@ -59,7 +59,7 @@ class ServerStall {
     }
     ~ServerStall() {
         resume();
-        if (waitAfter_) odbc::errandsEnded(std::chrono::seconds(60));
+        if (waitAfter_) driverStatementsEnded(std::chrono::seconds(60));
     }
     ServerStall(const ServerStall&) = delete;
     ServerStall& operator=(const ServerStall&) = delete;

@@ -281,6 +281,8 @@ TEST_F(Win32StoppedServer, RepaintsWhileACommandWaitsAndEndsAtExitOrClose) {
         EXPECT_EQ(t->life.ended, 1) << "the program did not end";
     }
     EXPECT_FALSE(IsWindowVisible(window->handle()));
+    // What the commands left on the server has ended, as the stand-in's driver says through Wine.
+    EXPECT_TRUE(testing::driverStatementsEnded(std::chrono::seconds(30)));
 }
 
 // Start-up on a server that does not answer: the main window is shown, and paints, while its first refill

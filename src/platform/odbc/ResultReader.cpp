@@ -20,9 +20,13 @@ constexpr std::size_t kRowsPerFetch = 256;
 // sizes that have nothing to do with the data (psqlODBC: citext as varchar(8000), text as 8190), so the
 // buffers are never sized from the report alone.
 constexpr std::size_t kBoundTextChars = 255;
-// Without SQL_GD_BLOCK a longer value cannot be read afterwards: columns are bound at their reported size up
-// to this, and a wider (or unbounded) column makes the whole result read row by row with SQLGetData.
-constexpr std::size_t kMaxBoundTextChars = 4000;
+// Without SQL_GD_BOUND a longer value cannot be read afterwards: columns are bound at their reported size up
+// to this, the widest text that SQL Server bounds (varchar(8000)), and a wider (or unbounded) column makes
+// the whole result read row by row with SQLGetData.
+constexpr std::size_t kMaxBoundTextChars = 8000;
+// Room for one fetch's bound cells: a row of wide columns comes in fewer rows a fetch (five texts of 8,000
+// characters: 13 rows).
+constexpr std::size_t kFetchBytes = 1u << 20;
 
 std::string columnText(const Statement& statement, SQLUSMALLINT column, SQLUSMALLINT field) {
     SQLWCHAR buffer[256] = {};
@@ -135,6 +139,15 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
                 const std::function<void()>& eachRow) {
     const std::size_t columnCount = table.columns.size();
     std::vector<Buffer> buffers(columnCount);
+    std::size_t rowBytes = 0;
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        std::size_t chars = reportedChars(table.columns[c]);
+        if (chars == 0 || chars > textChars) chars = textChars;
+        buffers[c].element = elementSize(table.columns[c].kind, chars);
+        rowBytes += buffers[c].element;
+    }
+    rowsPerFetch =
+        std::min(rowsPerFetch, std::max<std::size_t>(kFetchBytes / std::max<std::size_t>(rowBytes, 1), 1));
     SQLULEN fetched = 0;
     std::vector<SQLUSMALLINT> statuses(rowsPerFetch);
     statement.setAttribute(SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN);
@@ -152,16 +165,12 @@ void readBlocks(const Statement& statement, Table& table, std::size_t textChars,
         }
     } unbind{statement};
     for (std::size_t c = 0; c < columnCount; ++c) {
-        const Column& column = table.columns[c];
         Buffer& buffer = buffers[c];
-        std::size_t chars = reportedChars(column);
-        if (chars == 0 || chars > textChars) chars = textChars;
-        buffer.element = elementSize(column.kind, chars);
         buffer.data.reset(new unsigned char[buffer.element * rowsPerFetch]);
         buffer.indicators.reset(new SQLLEN[rowsPerFetch]);
-        statement.check(SQLBindCol(statement.handle(), static_cast<SQLUSMALLINT>(c + 1), cTypeOf(column.kind),
-                                   buffer.data.get(), static_cast<SQLLEN>(buffer.element),
-                                   buffer.indicators.get()));
+        statement.check(SQLBindCol(statement.handle(), static_cast<SQLUSMALLINT>(c + 1),
+                                   cTypeOf(table.columns[c].kind), buffer.data.get(),
+                                   static_cast<SQLLEN>(buffer.element), buffer.indicators.get()));
     }
     std::vector<SQLWCHAR> longText;
     for (;;) {

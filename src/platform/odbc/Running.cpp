@@ -82,12 +82,11 @@ namespace {
 // The errand that the current thread works on; null on every thread but a worker's.
 thread_local Errand* current = nullptr;
 
-// Cancels asked for and not yet sent, and errands not yet ended.
+// Cancels asked for and not yet sent, and the errands that are waited on (for cancelAll).
 struct Counts {
     std::mutex mutex;
     std::condition_variable changed;
     unsigned cancelsInFlight = 0;
-    unsigned errandsRunning = 0;
     std::vector<std::weak_ptr<Errand>> waitedOn;
 };
 
@@ -210,11 +209,6 @@ class Workers {
         for (;;) {
             run(*errand);
             errand.reset();  // what the work owned goes now, given up or not
-            {
-                std::lock_guard<std::mutex> countLock(counts().mutex);
-                --counts().errandsRunning;
-                counts().changed.notify_all();
-            }
             std::unique_lock<std::mutex> lock(mutex_);
             if (idle_ >= kMostIdle) {
                 --threads_;
@@ -285,18 +279,7 @@ void setLimits(const Limits& limits) {
 void runAside(std::function<void()> work, const std::function<void()>& meanwhile,
               std::chrono::milliseconds interval, std::shared_ptr<Errand>* running, std::string change) {
     auto errand = std::make_shared<Errand>(std::move(work), std::move(change));
-    {
-        std::lock_guard<std::mutex> lock(counts().mutex);
-        ++counts().errandsRunning;
-    }
-    try {
-        Workers::instance().start(errand);
-    } catch (...) {
-        std::lock_guard<std::mutex> lock(counts().mutex);
-        --counts().errandsRunning;
-        counts().changed.notify_all();
-        throw;
-    }
+    Workers::instance().start(errand);
     {
         std::lock_guard<std::mutex> lock(counts().mutex);
         auto& list = counts().waitedOn;
@@ -371,11 +354,6 @@ void cancelAll() {
 bool cancelsSent(std::chrono::milliseconds guard) {
     std::unique_lock<std::mutex> lock(counts().mutex);
     return counts().changed.wait_for(lock, guard, [] { return counts().cancelsInFlight == 0; });
-}
-
-bool errandsEnded(std::chrono::milliseconds guard) {
-    std::unique_lock<std::mutex> lock(counts().mutex);
-    return counts().changed.wait_for(lock, guard, [] { return counts().errandsRunning == 0; });
 }
 
 void waitBegins(unsigned long limitSeconds) {

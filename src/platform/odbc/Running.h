@@ -63,8 +63,6 @@ void cancel(const std::shared_ptr<Errand>& errand);
 void cancelAll();
 // Waits up to `guard` until the cancels asked for have been sent; false when some still wait on the server.
 bool cancelsSent(std::chrono::milliseconds guard);
-// Waits up to `guard` until every errand has ended, those given up included; false when some still run.
-bool errandsEnded(std::chrono::milliseconds guard);
 
 // For the work, on its worker thread (each does nothing on any other thread):
 // a wait on the server begins now, which may last `limitSeconds` (0: no limit);
