@@ -67,6 +67,28 @@ inline void printNote(const std::string& text) {
     std::fflush(stdout);
 }
 
+// Figure 10: the stand-in's driver's cost on one workload, timed in turns (A B A B) so that the machine's
+// drift falls on both. Its goal is on the raw loop's own statements, the same ODBC calls through the "SQL
+// Server" driver and on psqlODBC directly: what the driver adds to each call. Beside it, for information, the
+// program through each; that is not the same work: on psqlODBC directly the program meets a server that it
+// cannot reset, keeps no connection and logs in for every command, and it reads with what psqlODBC offers
+// (SQLGetData after a bound block). Both must have given the same rows, or the figure means nothing: false
+// then. `where` names the front end when it is not the Qt one (" (Wine)").
+inline bool printDriverCost(const std::string& workload, const std::string& where,
+                            const std::vector<double>& throughDriver, const std::vector<double>& onPsqlOdbc,
+                            long rows, long directRows, const std::vector<double>& rawThroughDriver,
+                            const std::vector<double>& rawOnPsqlOdbc) {
+    if (rows != directRows)
+        printNote("figure 10" + where + ": the " + workload + " gave " + std::to_string(rows) +
+                  " rows through the driver and " + std::to_string(directRows) + " on psqlODBC directly");
+    printRow("10", "driver's cost: " + workload + ", raw loop, via the driver" + where,
+             median(rawThroughDriver), "ms", "the same on psqlODBC directly" + where, median(rawOnPsqlOdbc),
+             "<= 5% more than bound", true, 1.05);
+    printRow("10", "  the program's " + workload + ", via the driver" + where, median(throughDriver), "ms",
+             "the program on psqlODBC directly" + where, median(onPsqlOdbc), "information", false, 0);
+    return rows == directRows;
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Memory (Linux): the peak of the resident set while an action runs, above what was resident before it.
 

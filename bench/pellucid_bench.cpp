@@ -118,27 +118,13 @@ struct Runner {
 
     pellucid::Program& program() { return b.program; }
 
-    // Figure 10: the stand-in's driver's cost on one workload, timed in turns (A B A B) so that the machine's
-    // drift falls on both. Its goal is on the raw loop's own statements, the same ODBC calls through the
-    // "SQL Server" driver and on psqlODBC directly: what the driver adds to each call. Beside it, for
-    // information, the program through each; that is not the same work: on psqlODBC directly the program
-    // meets a server that it cannot reset, keeps no connection and logs in for every command, and it reads
-    // with what psqlODBC offers (SQLGetData after a bound block). Both must have given the same rows, or
-    // the figure means nothing.
+    // Figure 10 (bench::printDriverCost).
     void driverCost(const std::string& workload, const std::vector<double>& throughDriver,
                     const std::vector<double>& onPsqlOdbc, long rows, long directRows,
                     const std::vector<double>& rawThroughDriver, const std::vector<double>& rawOnPsqlOdbc) {
-        if (rows != directRows) {
-            bench::printNote("figure 10: the " + workload + " gave " + std::to_string(rows) +
-                             " rows through the driver and " + std::to_string(directRows) +
-                             " on psqlODBC directly");
+        if (!bench::printDriverCost(workload, "", throughDriver, onPsqlOdbc, rows, directRows,
+                                    rawThroughDriver, rawOnPsqlOdbc))
             workloadFailed = true;
-        }
-        bench::printRow("10", "driver's cost: " + workload + ", raw loop, via the driver",
-                        median(rawThroughDriver), "ms", "the same on psqlODBC directly",
-                        median(rawOnPsqlOdbc), "<= 5% more than bound", true, 1.05);
-        bench::printRow("10", "  the program's " + workload + ", via the driver", median(throughDriver), "ms",
-                        "the program on psqlODBC directly", median(onPsqlOdbc), "information", false, 0);
     }
 
     // Figure 1 (and its memory and gap): the message list's refill with the grid view attached.

@@ -1,8 +1,9 @@
 // The benchmark of the Win32 front end, run under Wine (scripts/wine-test.sh) with a stand-in's environment:
 // the message list's refill, the subscriber search and the recipient review with the Win32 list view
-// attached, each beside the raw ODBC fetch of the same statements (for information), and the longest time the
-// window's message loop went unserved during each, and while the program waits on a stopped server, measured
-// by a timer that records its own lateness.
+// attached, each beside the raw ODBC fetch of the same statements (for information) and beside the same
+// program on psqlODBC directly (the stand-in driver's cost, figure 10), and the longest time the window's
+// message loop went unserved during each, and while the program waits on a stopped server, measured by a
+// timer that records its own lateness.
 //
 //   pellucid_bench_win32.exe large|huge|small
 #include <windows.h>
@@ -55,16 +56,16 @@ struct Lateness {
 };
 Lateness lateness;
 
-pellucid::Win32GridView* shownView = nullptr;
-
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER && wParam == kTimer) {
         if (lateness.running) lateness.mark();
         return 0;
     }
-    if (message == WM_NOTIFY && shownView) {
+    // The window's list view (GridWindow) is told of what its list asks.
+    auto* view = reinterpret_cast<pellucid::Win32GridView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message == WM_NOTIFY && view) {
         LRESULT result = 0;
-        if (shownView->notify(*reinterpret_cast<const NMHDR*>(lParam), result)) return result;
+        if (view->notify(*reinterpret_cast<const NMHDR*>(lParam), result)) return result;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -87,13 +88,13 @@ struct GridWindow {
                                  GetModuleHandleW(nullptr), nullptr);
         view = std::make_unique<pellucid::Win32GridView>(grid, window, 100);
         SetWindowPos(view->handle(), nullptr, 0, 0, 880, 550, SWP_NOZORDER);
-        shownView = view.get();
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view.get()));
         SetTimer(window, kTimer, kTickMs, nullptr);
         pellucid::runPendingMessages();
     }
     ~GridWindow() {
         KillTimer(window, kTimer);
-        shownView = nullptr;
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         view.reset();
         DestroyWindow(window);
     }
@@ -114,16 +115,35 @@ double stopGap() {
 
 struct Runner {
     bench::BenchProgram& b;
+    // The same program with its connection string naming psqlODBC itself, past the stand-in's "SQL Server"
+    // driver (Wine's odbc32 reaches the host's unixODBC, which loads either): figure 10 sets the two side by
+    // side.
+    bench::BenchProgram& direct;
     bench::RawOdbc& raw;
+    bench::RawOdbc& rawDirect;  // the raw loop on psqlODBC directly
     int repeats;
     bool quorum = bench::onQuorum();
+    // A workload that did not do its work: its figure means nothing, and the run fails.
+    bool workloadFailed = false;
+
+    void driverCost(const std::string& workload, const std::vector<double>& throughDriver,
+                    const std::vector<double>& onPsqlOdbc, long rows, long directRows,
+                    const std::vector<double>& rawThroughDriver, const std::vector<double>& rawOnPsqlOdbc) {
+        if (!bench::printDriverCost(workload, " (Wine)", throughDriver, onPsqlOdbc, rows, directRows,
+                                    rawThroughDriver, rawOnPsqlOdbc))
+            workloadFailed = true;
+    }
 
     void refill() {
         pellucid::Grid grid(pellucid::messageListColumns());
         GridWindow window(grid);
-        std::vector<double> times, bounds, gaps;
+        std::vector<double> times, bounds, gaps, directTimes, directBounds;
+        long messages = 0, directMessages = 0;
+        // Untimed first runs: connections made, pages touched, caches warm, for all alike.
         bench::rawRefill(raw, quorum);
+        bench::rawRefill(rawDirect, quorum);
         pellucid::RefreshMessageList(b.program, grid);
+        pellucid::RefreshMessageList(direct.program, grid);
         for (int i = 0; i < repeats; ++i) {
             bounds.push_back(millisecondsOf([&] { bench::rawRefill(raw, quorum); }));
             times.push_back(millisecondsOf([&] {
@@ -132,21 +152,35 @@ struct Runner {
                 pellucid::runPendingMessages();
                 gaps.push_back(stopGap());
             }));
+            messages = grid.RowCount() - 1;
+            directTimes.push_back(millisecondsOf([&] {
+                pellucid::RefreshMessageList(direct.program, grid);
+                pellucid::runPendingMessages();
+            }));
+            directMessages = grid.RowCount() - 1;
+            directBounds.push_back(millisecondsOf([&] { bench::rawRefill(rawDirect, quorum); }));
         }
-        bench::printRow("8", "Wine: refill, " + std::to_string(grid.RowCount() - 1) + " messages, list view",
+        bench::printRow("8", "Wine: refill, " + std::to_string(messages) + " messages, list view",
                         median(times), "ms", "raw ODBC loop, same statements (Wine)", median(bounds),
                         "information", false, 0);
         bench::printRow("7", "longest unserved gap, refill (Win32, Wine)", median(gaps), "ms", "", 0,
                         "<= 100 ms", false, 100);
+        driverCost("refill", times, directTimes, messages, directMessages, bounds, directBounds);
     }
 
     void search() {
+        std::vector<double> times, bounds, gaps, directTimes, directBounds;
+        long rows = 0, directRows = 0;
         pellucid::SubscriberSearchForm form(b.program);
         form.load();
         GridWindow window(form.myGrid);
-        std::vector<double> times, bounds, gaps;
+        pellucid::SubscriberSearchForm directForm(direct.program);
+        directForm.load();
+        GridWindow directWindow(directForm.myGrid);
         raw.run(bench::searchStatement(quorum), {"%"});
+        rawDirect.run(bench::searchStatement(quorum), {"%"});
         form.cmdSearch_Click();
+        directForm.cmdSearch_Click();
         for (int i = 0; i < repeats; ++i) {
             bounds.push_back(millisecondsOf([&] { raw.run(bench::searchStatement(quorum), {"%"}); }));
             times.push_back(millisecondsOf([&] {
@@ -155,23 +189,36 @@ struct Runner {
                 pellucid::runPendingMessages();
                 gaps.push_back(stopGap());
             }));
+            rows = form.myGrid.RowCount() - 1;
+            directTimes.push_back(millisecondsOf([&] {
+                directForm.cmdSearch_Click();
+                pellucid::runPendingMessages();
+            }));
+            directRows = directForm.myGrid.RowCount() - 1;
+            directBounds.push_back(
+                millisecondsOf([&] { rawDirect.run(bench::searchStatement(quorum), {"%"}); }));
         }
-        bench::printRow(
-            "8",
-            "Wine: search \"*\", " + std::to_string(form.myGrid.RowCount() - 1) + " subscribers, list view",
-            median(times), "ms", "raw ODBC fetch, same statement (Wine)", median(bounds), "information",
-            false, 0);
+        bench::printRow("8", "Wine: search \"*\", " + std::to_string(rows) + " subscribers, list view",
+                        median(times), "ms", "raw ODBC fetch, same statement (Wine)", median(bounds),
+                        "information", false, 0);
         bench::printRow("7", "longest unserved gap, search (Win32, Wine)", median(gaps), "ms", "", 0,
                         "<= 100 ms", false, 100);
+        driverCost("search \"*\"", times, directTimes, rows, directRows, bounds, directBounds);
     }
 
     void review(const std::string& message) {
         pellucid::ReviewRecipientsForm form(b.program);
         form.strBroadcastMessageObjectID = message;
         GridWindow window(form.gridRecipients);
-        std::vector<double> times, bounds, gaps;
+        pellucid::ReviewRecipientsForm directForm(direct.program);
+        directForm.strBroadcastMessageObjectID = message;
+        GridWindow directWindow(directForm.gridRecipients);
+        std::vector<double> times, bounds, gaps, directTimes, directBounds;
+        long directRows = 0;
         raw.run(bench::reviewStatement(quorum), {message});
+        rawDirect.run(bench::reviewStatement(quorum), {message});
         form.load();
+        directForm.load();
         for (int i = 0; i < repeats; ++i) {
             bounds.push_back(millisecondsOf([&] { raw.run(bench::reviewStatement(quorum), {message}); }));
             times.push_back(millisecondsOf([&] {
@@ -181,12 +228,23 @@ struct Runner {
                 pellucid::runPendingMessages();
                 gaps.push_back(stopGap());
             }));
+            directTimes.push_back(millisecondsOf([&] {
+                directForm.Unload();
+                directForm.load();
+                pellucid::runPendingMessages();
+            }));
+            directRows = directForm.gridRecipients.RowCount() - 1;
+            directBounds.push_back(
+                millisecondsOf([&] { rawDirect.run(bench::reviewStatement(quorum), {message}); }));
         }
-        const std::string rows = std::to_string(form.gridRecipients.RowCount() - 1);
-        bench::printRow("8", "Wine: review, " + rows + " recipients, list view", median(times), "ms",
-                        "raw ODBC fetch, same statement (Wine)", median(bounds), "information", false, 0);
-        bench::printRow("7", "longest unserved gap, review " + rows + " (Win32, Wine)", median(gaps), "ms",
-                        "", 0, "<= 100 ms", false, 100);
+        const long rows = form.gridRecipients.RowCount() - 1;
+        bench::printRow("8", "Wine: review, " + std::to_string(rows) + " recipients, list view",
+                        median(times), "ms", "raw ODBC fetch, same statement (Wine)", median(bounds),
+                        "information", false, 0);
+        bench::printRow("7", "longest unserved gap, review " + std::to_string(rows) + " (Win32, Wine)",
+                        median(gaps), "ms", "", 0, "<= 100 ms", false, 100);
+        driverCost("review " + std::to_string(rows), times, directTimes, rows, directRows, bounds,
+                   directBounds);
     }
 
     // Figure 7 (see StalledServer.h), with a grid window on the screen.
@@ -342,8 +400,12 @@ int main(int argc, char** argv) {
     try {
         bench::BenchProgram b(std::filesystem::temp_directory_path() / "pellucid-bench");
         b.person.eventsRun = [] { pellucid::runPendingMessages(); };
+        bench::BenchProgram direct(std::filesystem::temp_directory_path() / "pellucid-bench-direct",
+                                   bench::kPsqlOdbcDirectly);
+        direct.person.eventsRun = b.person.eventsRun;
         bench::RawOdbc raw;
-        Runner runner{b, raw, bench::repeatsFromEnvironment(mode == "small" ? 1 : 5)};
+        bench::RawOdbc rawDirect(bench::kPsqlOdbcDirectly);
+        Runner runner{b, direct, raw, rawDirect, bench::repeatsFromEnvironment(mode == "small" ? 1 : 5)};
         const std::string message = bench::earliestMessage(raw, runner.quorum);
         if (mode != "huge") {
             runner.refill();
@@ -355,6 +417,7 @@ int main(int argc, char** argv) {
             runner.search();
             if (mode == "huge") runner.review(message);
         }
+        if (runner.workloadFailed) return 1;
     } catch (const pellucid::Failure& failure) {
         std::fprintf(stderr, "Error %ld (%s)\n", failure.number(), failure.description().c_str());
         return 1;

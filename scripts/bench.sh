@@ -4,7 +4,8 @@
 # subscribers) for both families, runs every figure (Qt offscreen, and the Windows build under Wine), prints
 # one table of medians, each beside its bound with the ratio and the goal, and stops the stand-ins. Figure 10 is
 # the stand-in's "SQL Server" driver's cost: the refill's, the search's and the review's statements read the
-# same way through it and on psqlODBC directly, with the program's own figure both ways for information.
+# same way through it and on psqlODBC directly, with the program's own figure both ways for information, on Qt
+# and under Wine alike.
 #   scripts/bench.sh
 # Environment: PELLUCID_BENCH_REPEATS runs per median (default 5); PELLUCID_SKIP_WINDOWS=1 leaves Wine out.
 # The stand-ins' data stays in build-bench/standin-large and standin-huge: a second run does not generate it

@@ -29,14 +29,15 @@ expect_match() {
     [[ $actual =~ $pattern ]] || fail "$what: [$actual] does not match /$pattern/"
 }
 
-# Runs SQL on a family's database with psql; prints the rows unaligned, fields split by |.
+# Runs SQL on a family's database with psql; prints the rows unaligned, fields split by |. Notices (the
+# procedures' row counts, which the stand-in's driver plays as results) are not shown.
 q() {
     local family=$1
     shift
     (
         # shellcheck disable=SC1090
         source "$PELLUCID_STANDIN_DIR/$family/env.sh"
-        psql -X -q -At -v ON_ERROR_STOP=1 -c "$*" 2>&1
+        PGOPTIONS="-c client_min_messages=warning" psql -X -q -At -v ON_ERROR_STOP=1 -c "$*" 2>&1
     )
 }
 
@@ -90,9 +91,11 @@ test_both_families_start_and_answer_odbc() {
     expect_eq "4x over ODBC" "$out4x" "Zoë O'Brien"
     outqrm=$(odbc qrm "SELECT count(*) FROM vw_BroadcastMessage")
     expect_eq "qrm over ODBC" "$outqrm" "14"
-    # A procedure call in ODBC syntax, with its output parameter as the result.
-    expect_match "qrm {call} over ODBC" "$(odbc qrm "{call csp_AllocateVoiceFile('DOMAIN\\user', 'Pellucid', 2)}")" \
-        '^[0-9a-f]{32}\.wav$'
+    # A procedure call in ODBC syntax: its row counts are its results (isql shows no rows), the file is
+    # allocated.
+    expect_eq "qrm {call} over ODBC" "$(odbc qrm "{call csp_AllocateVoiceFile('DOMAIN\\user', 'Pellucid', 2)}")" ""
+    expect_eq "qrm {call} allocated" \
+        "$(q qrm "SELECT count(*) FROM VoiceFileAllocation WHERE AuditAlias = 'DOMAIN\\user' AND ReserveTime = 2")" 1
     # psqlODBC reads its options from the [{SQL Server}] section: citext reported as varchar(8000).
     expect_match "MaxVarcharSize in force" "$(grep -A1 '^\[{SQL Server}\]' "$(state qrm)/odbc/odbcinst.ini")" \
         'MaxVarcharSize=8000'

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <tuple>
@@ -122,6 +123,12 @@ struct Statement {
     Faults faults;                  // in force when the statement was executed
     std::string sql;                // the last statement text, as the caller wrote it
     bool defaultResultSet = false;  // its result came as a default result set
+    // A procedure's inner statements' row counts, each a result of its own before psqlODBC's result: the
+    // current result is counts.front() while any are left (see commandRan). Changed through setCounts.
+    std::deque<SQLLEN> counts;
+    // psqlODBC's result of a procedure call is only the row of the function's output parameters or of its
+    // void value, which SQL Server sends as no result: SQLMoreResults steps over it.
+    bool hideOwnResult = false;
 };
 
 struct Connection {
@@ -133,6 +140,18 @@ std::unordered_map<SQLHANDLE, Statement> statements;
 std::unordered_map<SQLHANDLE, Connection> connections;
 std::unordered_map<SQLHANDLE, std::vector<Diagnostic>> ownDiagnostics;
 std::atomic<std::size_t> ownDiagnosticHandles{0};  // entries in ownDiagnostics: none, no lock to take
+// Statements whose current result is a played row count: none, and no fetch takes the lock to ask.
+std::atomic<std::size_t> countingStatements{0};
+
+// Changes a statement's row counts (under tablesMutex), keeping countingStatements right.
+template <class Change>
+void setCounts(Statement& s, Change&& change) {
+    const bool before = !s.counts.empty();
+    change(s.counts);
+    const bool after = !s.counts.empty();
+    if (before && !after) countingStatements.fetch_sub(1, std::memory_order_release);
+    if (!before && after) countingStatements.fetch_add(1, std::memory_order_release);
+}
 
 // Each call clears the diagnostics of the handle it is made on ("Diagnostic Messages" in the ODBC reference).
 void clearOwn(SQLHANDLE handle) {
@@ -153,9 +172,37 @@ SQLRETURN fail(SQLHANDLE handle, const char* state, const std::string& message, 
     return rc;
 }
 
+// The stand-in's procedures say the row count of each inner INSERT, UPDATE and DELETE with a notice of
+// their own (standin_rows_affected in server/sql/standin.sql). psqlODBC gives a statement's notices as one
+// message, "NOTICE: a;NOTICE: b": the counts are taken out of it, in order, and what else it said stays.
+std::string withoutRowCounts(const std::string& message, std::vector<SQLLEN>& counts) {
+    static constexpr std::string_view kNotice = "NOTICE:";
+    if (message.find(kRowsAffectedNotice) == std::string::npos) return message;
+    std::string kept;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t next = message.find(";NOTICE:", at);
+        const std::string piece = message.substr(at, next == std::string::npos ? next : next - at);
+        std::string_view said = piece;
+        if (said.rfind(kNotice, 0) == 0) said.remove_prefix(kNotice.size());
+        while (!said.empty() && said.front() == ' ') said.remove_prefix(1);
+        if (said.rfind(kRowsAffectedNotice, 0) == 0) {
+            said.remove_prefix(std::string_view(kRowsAffectedNotice).size());
+            counts.push_back(static_cast<SQLLEN>(std::strtoll(std::string(said).c_str(), nullptr, 10)));
+        } else {
+            kept += (kept.empty() ? "" : ";") + piece;
+        }
+        if (next == std::string::npos) return kept;
+        at = next + 1;
+    }
+}
+
 // psqlODBC clears a handle's diagnostics at each call: what it said of a call that succeeded with
-// information is kept, as the legacy driver says it, before the driver asks psqlODBC anything more.
-void keepDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
+// information is kept, as the legacy driver says it, before the driver asks psqlODBC anything more. The
+// row counts of a procedure's statements go to `counts` and are no message; false when nothing else was
+// said.
+bool keepDiagnostics(SQLSMALLINT type, SQLHANDLE handle, std::vector<SQLLEN>* counts = nullptr) {
+    std::vector<SQLLEN> dropped;
     std::vector<Diagnostic> kept;
     for (SQLSMALLINT record = 1;; ++record) {
         SQLWCHAR state[6] = {};
@@ -167,13 +214,16 @@ void keepDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
             break;
         const auto units = std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)),
                                                  text.size() - 1);
-        kept.push_back(fromPsqlodbc(utf8(state, std::size_t{5}), native, utf8(text.data(), units)));
+        const std::string said = withoutRowCounts(utf8(text.data(), units), counts ? *counts : dropped);
+        if (said.empty()) continue;
+        kept.push_back(fromPsqlodbc(utf8(state, std::size_t{5}), native, said));
     }
-    if (kept.empty()) return;
+    if (kept.empty()) return false;
     std::lock_guard<std::mutex> lock(tablesMutex);
     auto& own = ownDiagnostics[handle];
     own.insert(own.end(), kept.begin(), kept.end());
     ownDiagnosticHandles.store(ownDiagnostics.size(), std::memory_order_release);
+    return true;
 }
 
 template <class F>
@@ -187,8 +237,20 @@ void resultsDone(SQLHSTMT stmt) {
     std::lock_guard<std::mutex> lock(tablesMutex);
     auto s = statements.find(stmt);
     if (s == statements.end()) return;
+    setCounts(s->second, [](auto& counts) { counts.clear(); });
+    s->second.hideOwnResult = false;
     auto c = connections.find(s->second.dbc);
     if (c != connections.end() && c->second.busyWith == stmt) c->second.busyWith = SQL_NULL_HSTMT;
+}
+
+// Whether the statement's current result is a row count of a procedure's statement, and that count.
+bool onRowCount(SQLHSTMT stmt, SQLLEN* count = nullptr) {
+    if (countingStatements.load(std::memory_order_acquire) == 0) return false;
+    std::lock_guard<std::mutex> lock(tablesMutex);
+    auto s = statements.find(stmt);
+    if (s == statements.end() || s->second.counts.empty()) return false;
+    if (count) *count = s->second.counts.front();
+    return true;
 }
 
 void resultStarts(Statement& s) {
@@ -233,19 +295,68 @@ bool defaultResultSet(SQLHSTMT stmt) {
     return cursor == SQL_CURSOR_FORWARD_ONLY && concurrency == SQL_CONCUR_READ_ONLY && rows == 1;
 }
 
+// Whether the result of a procedure call that psqlODBC gives is only the row of the function's output
+// parameters (named with "@", as the stand-in's procedures name their parameters) or of its void value.
+bool outputRow(SQLHSTMT stmt, SQLSMALLINT columns) {
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+        SQLWCHAR name[64] = {};
+        SQLSMALLINT bytes = 0;
+        if (!SQL_SUCCEEDED(real().SQLColAttributeW(stmt, static_cast<SQLUSMALLINT>(c), SQL_DESC_NAME, name,
+                                                   sizeof name, &bytes, nullptr)))
+            return false;
+        if (name[0] == u'@') continue;
+        if (columns > 1) return false;
+        SQLWCHAR type[16] = {};
+        if (!SQL_SUCCEEDED(
+                real().SQLColAttributeW(stmt, 1, SQL_DESC_TYPE_NAME, type, sizeof type, &bytes, nullptr)))
+            return false;
+        return utf8(type, std::min<std::size_t>(static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR), 15)) ==
+               "void";
+    }
+    return true;
+}
+
 // After a command ran on `stmt`: while a result set or a procedure's further results remain, the
-// connection is busy with them.
-void commandRan(SQLHSTMT stmt, SQLRETURN rc) {
-    if (!SQL_SUCCEEDED(rc)) return;
-    if (rc == SQL_SUCCESS_WITH_INFO) keepDiagnostics(SQL_HANDLE_STMT, stmt);
+// connection is busy with them. Returns the call's outcome as the caller sees it.
+//
+// A procedure's row counts: "Processing Results (ODBC)" (SQL Server Native Client ODBC): "Each INSERT,
+// UPDATE, and DELETE statement returns a result set containing only the number of rows affected by the
+// modification", and "when an application executes a batch or stored procedure containing multiple
+// INSERT, UPDATE, or DELETE statements, the result set from each modification statement must be processed
+// using SQLRowCount or cancelled using SQLMoreResults", unless the procedure sets NOCOUNT on ("SET NOCOUNT
+// (Transact-SQL)": OFF, the default, sends a DONE_IN_PROC count for each statement in a procedure). "Multiple
+// Results" (ODBC reference): the application is positioned on the first result, SQLMoreResults moves to the
+// next result set or count, and output parameters come once it says SQL_NO_DATA. So the first result of a
+// call is its first statement's count (no columns, SQLRowCount that count), each SQLMoreResults the next, and
+// then psqlODBC's result where it is a result set of the procedure's own; a call whose procedure changed
+// nothing and gives no result set has one result without columns or count (-1).
+SQLRETURN commandRan(SQLHSTMT stmt, SQLRETURN rc) {
+    bool procedure = false;
+    withStatement(stmt, [&](Statement& s) {
+        setCounts(s, [](auto& counts) { counts.clear(); });
+        s.hideOwnResult = false;
+        procedure = s.procedure;
+        return 0;
+    });
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    std::vector<SQLLEN> counts;
+    if (rc == SQL_SUCCESS_WITH_INFO && !keepDiagnostics(SQL_HANDLE_STMT, stmt, &counts)) rc = SQL_SUCCESS;
+    if (!procedure) counts.clear();
     SQLSMALLINT columns = 0;
     real().SQLNumResultCols(stmt, &columns);
+    const bool hide = procedure && columns > 0 && outputRow(stmt, columns);
     const bool defaults = defaultResultSet(stmt);
     std::lock_guard<std::mutex> lock(tablesMutex);
     Statement& s = statements[stmt];
     resultStarts(s);
     s.defaultResultSet = defaults;
+    setCounts(s, [&](auto& played) {
+        played.assign(counts.begin(), counts.end());
+        if (hide && played.empty()) played.push_back(-1);
+    });
+    s.hideOwnResult = hide;
     if (defaults && (columns > 0 || s.procedure)) connections[s.dbc].busyWith = stmt;
+    return rc;
 }
 
 std::size_t cTypeSize(SQLSMALLINT cType, SQLLEN bufferLength) {
@@ -357,7 +468,7 @@ SQLRETURN executeText(SQLHSTMT stmt, const std::string& sql) {
         stmt, reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())), SQL_NTS);
     if (rc == SQL_SUCCESS_WITH_INFO && translation.quietWarnings) rc = SQL_SUCCESS;
     holdOutputs(stmt, before, rc);
-    commandRan(stmt, rc);
+    rc = commandRan(stmt, rc);
     recordCall("executed", stmt);
     return rc;
 }
@@ -734,6 +845,10 @@ SQLRETURN getInfo(SQLHDBC dbc, SQLUSMALLINT item, SQLPOINTER value, SQLSMALLINT 
 // ---------------------------------------------------------------------------------------------------------
 // Fetching
 
+// A fetch or SQLGetData on a row count played as a result: "SQLFetch Function" and "SQLGetData Function"
+// (ODBC reference), 24000 "Invalid cursor state" where the statement has no result set.
+SQLRETURN noCursor(SQLHSTMT stmt) { return fail(stmt, "24000", "Invalid cursor state"); }
+
 // A fetch moved on: SQLGetData starts again on the new row; a result read to the end frees the connection
 // (for a procedure call, only SQLMoreResults does); a row that a test asked to fail is marked so.
 SQLRETURN fetched(SQLHSTMT stmt, SQLRETURN rc) {
@@ -813,9 +928,7 @@ using namespace standin;
             s.procedure = false;                                                            \
             return 0;                                                                       \
         });                                                                                 \
-        const SQLRETURN rc = real().name args;                                              \
-        commandRan(stmt, rc);                                                               \
-        return rc;                                                                          \
+        return commandRan(stmt, real().name args);                                          \
     }
 #include "Entries.h"
 #undef FORWARD
@@ -833,6 +946,7 @@ EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHA
         std::lock_guard<std::mutex> lock(tablesMutex);
         // A handle's address may be one that psqlODBC handed out before: its entry starts afresh.
         if (type == SQL_HANDLE_STMT) {
+            setCounts(statements[*output], [](auto& counts) { counts.clear(); });
             statements[*output] = Statement{};
             statements[*output].dbc = input;
         } else if (type == SQL_HANDLE_DBC) {
@@ -916,7 +1030,14 @@ EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC dbc) {
     const SQLRETURN rc = real().SQLDisconnect(dbc);
     if (SQL_SUCCEEDED(rc)) {
         std::lock_guard<std::mutex> lock(tablesMutex);
-        std::erase_if(statements, [&](const auto& entry) { return entry.second.dbc == dbc; });
+        for (auto it = statements.begin(); it != statements.end();) {
+            if (it->second.dbc != dbc) {
+                ++it;
+                continue;
+            }
+            setCounts(it->second, [](auto& counts) { counts.clear(); });
+            it = statements.erase(it);
+        }
         connections[dbc] = Connection{};
     }
     return rc;
@@ -988,9 +1109,9 @@ EXPORT SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt) {
     const std::string sql = withStatement(stmt, [](Statement& s) { return s.sql; });
     recordCall("execute", stmt, sql);
     holdIfAsked(sql);
-    const SQLRETURN rc = real().SQLExecute(stmt);
+    SQLRETURN rc = real().SQLExecute(stmt);
     holdOutputs(stmt, before, rc);
-    commandRan(stmt, rc);
+    rc = commandRan(stmt, rc);
     recordCall("executed", stmt);
     return rc;
 }
@@ -1018,9 +1139,21 @@ EXPORT SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQ
 }
 
 // "SQLMoreResults" and "Processing Return Codes and Output Parameters": once it says SQL_NO_DATA, every
-// result is read, the connection is free and the output parameters hold their values.
+// result is read, the connection is free and the output parameters hold their values. A procedure's row
+// counts (commandRan) come first, one result each.
 EXPORT SQLRETURN SQL_API SQLMoreResults(SQLHSTMT stmt) {
     clearOwn(stmt);
+    const bool played = withStatement(stmt, [](Statement& s) {
+        if (s.counts.empty()) return false;
+        setCounts(s, [](auto& counts) { counts.pop_front(); });
+        if (s.counts.empty() && s.hideOwnResult) {
+            s.hideOwnResult = false;  // psqlODBC's SQLMoreResults steps over it
+            return false;
+        }
+        resultStarts(s);
+        return true;
+    });
+    if (played) return SQL_SUCCESS;
     const SQLRETURN rc = real().SQLMoreResults(stmt);
     if (rc == SQL_NO_DATA) {
         resultsDone(stmt);
@@ -1048,11 +1181,25 @@ EXPORT SQLRETURN SQL_API SQLCancel(SQLHSTMT stmt) {
     return rc;
 }
 
+// A row count played as a result: no columns ("SQLNumResultCols": 0 when the statement gives no result set).
+EXPORT SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT stmt, SQLSMALLINT* columns) {
+    clearOwn(stmt);
+    if (onRowCount(stmt)) {
+        if (columns) *columns = 0;
+        return SQL_SUCCESS;
+    }
+    return real().SQLNumResultCols(stmt, columns);
+}
+
 // "SQLRowCount Function" (ODBC reference): for other statements than UPDATE, INSERT and DELETE the count is
 // driver-defined; SQL Server's driver gives -1 after a SELECT ("Determining the Number of Affected Rows",
 // SQL Server Native Client: the count of a result set is known only once its rows are read).
 EXPORT SQLRETURN SQL_API SQLRowCount(SQLHSTMT stmt, SQLLEN* count) {
     clearOwn(stmt);
+    if (SQLLEN played = 0; onRowCount(stmt, &played)) {
+        if (count) *count = played;
+        return SQL_SUCCESS;
+    }
     SQLSMALLINT columns = 0;
     if (SQL_SUCCEEDED(real().SQLNumResultCols(stmt, &columns)) && columns > 0) {
         if (count) *count = -1;
@@ -1187,12 +1334,14 @@ SQLRETURN literalData(SQLHSTMT stmt, SQLUSMALLINT column, Literal literal, SQLSM
 
 EXPORT SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt) {
     clearOwn(stmt);
+    if (onRowCount(stmt)) return noCursor(stmt);
     const SQLRETURN rc = literalsWritten(stmt, real().SQLFetch(stmt));
     return fetched(stmt, rc);
 }
 
 EXPORT SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, SQLLEN offset) {
     clearOwn(stmt);
+    if (onRowCount(stmt)) return noCursor(stmt);
     const SQLRETURN rc = literalsWritten(stmt, real().SQLFetchScroll(stmt, orientation, offset));
     return fetched(stmt, rc);
 }
@@ -1200,6 +1349,7 @@ EXPORT SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT stmt, SQLSMALLINT orientation, 
 EXPORT SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT stmt, SQLUSMALLINT orientation, SQLLEN offset,
                                           SQLULEN* rows, SQLUSMALLINT* statuses) {
     clearOwn(stmt);
+    if (onRowCount(stmt)) return noCursor(stmt);
     const SQLRETURN rc = real().SQLExtendedFetch(stmt, orientation, offset, rows, statuses);
     withStatement(stmt, [](Statement& s) {
         s.lastGot = 0;
@@ -1254,9 +1404,11 @@ EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALL
     // this for every cell.
     bool typeKnown = false;
     Literal literal = Literal::None;
+    bool counted = false;
     const bool allowed = withStatement(stmt, [&](Statement& s) {
         shortPieces = s.faults.shortPieces;
-        if (column == 0) return true;
+        counted = !s.counts.empty();
+        if (column == 0 || counted) return true;
         if (column <= s.lastBound || column < s.lastGot) return false;
         s.lastGot = column;
         if (column < s.types.size() && s.types[column].known) {
@@ -1265,6 +1417,7 @@ EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALL
         }
         return true;
     });
+    if (counted) return noCursor(stmt);
     if (!allowed) return fail(stmt, "07009", "Invalid Descriptor Index");
     // A fault: each piece of a long text comes one character short of the room offered, as from a driver
     // that keeps a surrogate pair whole rather than cut it at the buffer's end ("Getting Long Data", ODBC

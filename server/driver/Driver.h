@@ -39,6 +39,10 @@ inline constexpr const char* kServerPrefix = "[Microsoft][ODBC SQL Server Driver
 // the driver and not yet freed, as a SQLUINTEGER.
 inline constexpr SQLUSMALLINT kStatementsAlive = 30001;
 
+// The notice with which the stand-in's procedures say an inner statement's row count (server/sql/standin.sql:
+// standin_rows_affected), followed by the count.
+inline constexpr const char* kRowsAffectedNotice = "standin:rows affected ";
+
 // T-SQL that the program sends, in the stand-in server's dialect; empty when the text needs no change
 // (Translate.cpp).
 struct Translation {

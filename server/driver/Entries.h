@@ -224,8 +224,7 @@ FORWARD(SQLNativeSqlW,
          SQLINTEGER cbSqlStrMax, SQLINTEGER* pcbSqlStr),
         (hdbc, szSqlStrIn, cbSqlStrIn, szSqlStr, cbSqlStrMax, pcbSqlStr))
 FORWARD(SQLNumParams, (SQLHSTMT hstmt, SQLSMALLINT* pcpar), (hstmt, pcpar))
-FORWARD(SQLNumResultCols, (SQLHSTMT StatementHandle, SQLSMALLINT* ColumnCount),
-        (StatementHandle, ColumnCount))
+OWN(SQLNumResultCols, (SQLHSTMT StatementHandle, SQLSMALLINT* ColumnCount), (StatementHandle, ColumnCount))
 FORWARD(SQLParamData, (SQLHSTMT StatementHandle, SQLPOINTER* Value), (StatementHandle, Value))
 OWN(SQLPrepare, (SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength),
     (StatementHandle, StatementText, TextLength))

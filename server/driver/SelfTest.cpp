@@ -266,10 +266,72 @@ TEST_F(Driver, OutputParametersOnlyOnceTheLastResultIsRead) {
         << diag(SQL_HANDLE_STMT, s).message;
     EXPECT_EQ(std::string(file), "unset");
     EXPECT_EQ(fileLength, SQL_NULL_DATA);
+    // The audit row's count, then the allocation's: the name is not there yet.
+    ASSERT_EQ(SQLMoreResults(s), SQL_SUCCESS);
+    EXPECT_EQ(std::string(file), "unset");
     SQLRETURN rc;
     while ((rc = SQLMoreResults(s)) != SQL_NO_DATA) ASSERT_TRUE(SQL_SUCCEEDED(rc));
     EXPECT_EQ(std::string(file).size(), 36u) << file;
     EXPECT_EQ(fileLength, 36);
+}
+
+// Each INSERT, UPDATE and DELETE inside a procedure gives its row count as a result of its own, in order,
+// before the procedure's result sets (it has none here) and its output parameters.
+TEST_F(Driver, AProceduresRowCountsComeAsResultsOfTheirOwnInOrder) {
+    struct Case {
+        const char* setup;
+        const char* call;
+        std::vector<SQLLEN> counts;
+    };
+    const Case cases[] = {
+        // the audit row, the allocation
+        {nullptr, "{call csp_AllocateVoiceFile('DOM\\me', 'selftest')}", {1, 1}},
+        // the audit row, the stream file, the message, a recipient for each of the six subscribers, the
+        // allocation marked
+        {"INSERT INTO VoiceFileAllocation (FileName) VALUES ('selftest.wav')",
+         "{call csp_BroadcastMessageCreate('DOM\\me', 'selftest', 'selftest.wav', "
+         "'00000000-0000-0000-0000-000000000101')}",
+         {1, 1, 1, 6, 1}},
+        // the audit row, the recipients, the stream file, the message
+        {nullptr,
+         "{call csp_BroadcastMessageDelete('DOM\\me', 'selftest', '00000000-0000-0000-0000-000000000201')}",
+         {1, 6, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        SQLHSTMT s = statement();
+        if (c.setup) ASSERT_TRUE(SQL_SUCCEEDED(run(s, c.setup))) << diag(SQL_HANDLE_STMT, s).message;
+        // Nothing to tell beside the counts: no 01000 message.
+        ASSERT_EQ(run(s, c.call), SQL_SUCCESS) << diag(SQL_HANDLE_STMT, s).message;
+        std::vector<SQLLEN> counts;
+        for (;;) {
+            SQLSMALLINT columns = -1;
+            SQLLEN rows = -2;
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLNumResultCols(s, &columns)));
+            EXPECT_EQ(columns, 0);
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLRowCount(s, &rows)));
+            counts.push_back(rows);
+            if (counts.size() == 1) {
+                // A count has no rows to fetch, and the connection is busy until the last result.
+                EXPECT_EQ(SQLFetch(s), SQL_ERROR);
+                EXPECT_EQ(diag(SQL_HANDLE_STMT, s).state, "24000");
+                if (c.counts.size() > 1) EXPECT_EQ(run(statement(), "SELECT 1"), SQL_ERROR);
+            }
+            const SQLRETURN rc = SQLMoreResults(s);
+            if (rc == SQL_NO_DATA) break;
+            ASSERT_EQ(rc, SQL_SUCCESS) << diag(SQL_HANDLE_STMT, s).message;
+        }
+        EXPECT_EQ(counts, c.counts);
+        SQLHSTMT after = statement();
+        EXPECT_TRUE(SQL_SUCCEEDED(run(after, "SELECT 1")));
+        SQLCloseCursor(after);
+    }
+    // The counts are never messages, what else the server said still is.
+    SQLHSTMT s = statement();
+    EXPECT_EQ(run(s, "DO $$BEGIN RAISE NOTICE 'before'; PERFORM standin_rows_affected(3); END$$"),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(diag(SQL_HANDLE_STMT, s).message, "[Microsoft][ODBC SQL Server Driver][SQL Server]before");
+    EXPECT_EQ(diag(SQL_HANDLE_STMT, s, 2).state, "");
 }
 
 TEST_F(Driver, DescribesTypesAsTheLegacyDriverDoes) {

@@ -74,7 +74,8 @@ CREATE FUNCTION csp_BroadcastMessageCreate(
 ) RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
-    new_id uuid := gen_random_uuid();
+    new_id   uuid := gen_random_uuid();
+    affected bigint;
 BEGIN
     IF "@MessageID" IS NULL OR btrim("@MessageID") = '' THEN
         RAISE EXCEPTION USING ERRCODE = '23502',
@@ -97,11 +98,13 @@ BEGIN
                                   CreationTime, StartTime, EndTime, StreamPath, Priority)
     VALUES (new_id, "@MessageName", "@MessageID", "@Owner",
             localtimestamp(0), "@StartTime", "@EndTime", "@StreamPath", "@Priority");
+    GET DIAGNOSTICS affected = ROW_COUNT; PERFORM standin_rows_affected(affected);
 
     INSERT INTO BroadcastMessageRecipient (Message, Subscriber, Listened)
     SELECT DISTINCT new_id, SubscriberObjectID, 0
     FROM Subscriber
     WHERE SubscriberType IN (1, 3);
+    GET DIAGNOSTICS affected = ROW_COUNT; PERFORM standin_rows_affected(affected);
 END
 $$;
 

@@ -97,6 +97,8 @@ CREATE TABLE AuditLog (
 CREATE FUNCTION standin_audit(procname text, alias varchar, component varchar,
                               objectid uuid, detail text) RETURNS void
 LANGUAGE plpgsql AS $$
+DECLARE
+    affected bigint;
 BEGIN
     IF alias IS NULL OR btrim(alias) = '' THEN
         RAISE EXCEPTION USING ERRCODE = '23502',
@@ -108,6 +110,7 @@ BEGIN
     END IF;
     INSERT INTO AuditLog (ProcedureName, AuditAlias, AuditComponent, ObjectID, Detail)
     VALUES (procname, alias, component, objectid, detail);
+    GET DIAGNOSTICS affected = ROW_COUNT; PERFORM standin_rows_affected(affected);
 END
 $$;
 
@@ -122,11 +125,13 @@ CREATE FUNCTION csp_AllocateVoiceFile(
 LANGUAGE plpgsql AS $$
 DECLARE
     new_name varchar := replace(gen_random_uuid()::text, '-', '') || '.wav';
+    affected bigint;
 BEGIN
     PERFORM standin_audit('csp_AllocateVoiceFile', "@AuditAlias", "@AuditComponent", NULL,
                           format('FileName=%s ReserveTime=%s', new_name, "@ReserveTime"));
     INSERT INTO VoiceFileAllocation (FileName, ReserveTime, AuditAlias, AuditComponent)
     VALUES (new_name, "@ReserveTime", "@AuditAlias", "@AuditComponent");
+    GET DIAGNOSTICS affected = ROW_COUNT; PERFORM standin_rows_affected(affected);
     "@FileName" := new_name;
 END
 $$;
@@ -150,6 +155,7 @@ DECLARE
     message_id uuid := gen_random_uuid();
     file_id    uuid := gen_random_uuid();
     allocation VoiceFileAllocation%ROWTYPE;
+    affected   bigint;
 BEGIN
     PERFORM standin_audit('csp_BroadcastMessageCreate', "@AuditAlias", "@AuditComponent", message_id,
                           format('StreamFile=%s SubscriberObjectID=%s', "@StreamFile", "@SubscriberObjectID"));
@@ -178,13 +184,17 @@ BEGIN
     END IF;
 
     INSERT INTO StreamFile (ObjectID, FileName) VALUES (file_id, allocation.FileName);
+    GET DIAGNOSTICS affected = ROW_COUNT; PERFORM standin_rows_affected(affected);
     INSERT INTO BroadcastMessage (ObjectID, SubscriberObjectID, CreationDate, StartDate, EndDate,
                                   StreamFileObjectID, Priority)
     VALUES (message_id, "@SubscriberObjectID", localtimestamp(0), "@StartDate", "@EndDate",
             file_id, "@Priority");
+    GET DIAGNOSTICS affected = ROW_COUNT; PERFORM standin_rows_affected(affected);
     INSERT INTO BroadcastMessageRecipient (BroadcastMessageObjectID, SubscriberObjectID, Status)
     SELECT DISTINCT message_id, ObjectID, 0 FROM Subscriber;
+    GET DIAGNOSTICS affected = ROW_COUNT; PERFORM standin_rows_affected(affected);
     UPDATE VoiceFileAllocation SET MessageObjectID = message_id WHERE RowID = allocation.RowID;
+    GET DIAGNOSTICS affected = ROW_COUNT; PERFORM standin_rows_affected(affected);
 END
 $$;
 
@@ -196,6 +206,8 @@ CREATE FUNCTION csp_BroadcastMessageDelete(
     "@ObjectID"       uuid
 ) RETURNS void
 LANGUAGE plpgsql AS $$
+DECLARE
+    affected bigint;
 BEGIN
     PERFORM standin_audit('csp_BroadcastMessageDelete', "@AuditAlias", "@AuditComponent", "@ObjectID", NULL);
 
@@ -209,8 +221,11 @@ BEGIN
     END IF;
 
     DELETE FROM BroadcastMessageRecipient WHERE BroadcastMessageObjectID = "@ObjectID";
+    GET DIAGNOSTICS affected = ROW_COUNT; PERFORM standin_rows_affected(affected);
     DELETE FROM StreamFile
         WHERE ObjectID IN (SELECT StreamFileObjectID FROM BroadcastMessage WHERE ObjectID = "@ObjectID");
+    GET DIAGNOSTICS affected = ROW_COUNT; PERFORM standin_rows_affected(affected);
     DELETE FROM BroadcastMessage WHERE ObjectID = "@ObjectID";
+    GET DIAGNOSTICS affected = ROW_COUNT; PERFORM standin_rows_affected(affected);
 END
 $$;

@@ -7,6 +7,17 @@ CREATE TABLE standin_setting (
     Value text
 );
 
+-- The count of rows that an INSERT, UPDATE or DELETE inside a procedure changed. SQL Server sends each as
+-- a result of its own while SET NOCOUNT is OFF, its default; the stand-in's procedures say each with this
+-- notice, right after the statement (GET DIAGNOSTICS ... ROW_COUNT), and the stand-in's "SQL Server" driver
+-- takes the notices out of the messages and plays them as those results, in order.
+CREATE FUNCTION standin_rows_affected(affected bigint) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    RAISE NOTICE 'standin:rows affected %', affected;
+END
+$$;
+
 -- Empties the tables and restarts their row numbering. While the tables are small (the
 -- small profile, however often tests change it) DELETE takes a few milliseconds, where
 -- TRUNCATE would make new files; after the large profile TRUNCATE is the fast way.
