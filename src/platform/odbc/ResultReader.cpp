@@ -25,8 +25,8 @@ constexpr std::size_t kBoundTextChars = 255;
 // the whole result read row by row with SQLGetData.
 constexpr std::size_t kMaxBoundTextChars = 8000;
 // Room for one fetch's bound cells: a row of wide columns comes in fewer rows a fetch (five texts of 8,000
-// characters: 13 rows).
-constexpr std::size_t kFetchBytes = 1u << 20;
+// characters: 3 rows, which read as fast as 13 and hold a quarter of the memory).
+constexpr std::size_t kFetchBytes = 1u << 18;
 
 std::string columnText(const Statement& statement, SQLUSMALLINT column, SQLUSMALLINT field) {
     SQLWCHAR buffer[256] = {};
