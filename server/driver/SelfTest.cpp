@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "Driver.h"
+
 namespace {
 
 std::string gLibrary;
@@ -117,7 +119,7 @@ TEST_F(Driver, SaysWhoItIsAsTheLegacyDriverAgainstSqlServer) {
 TEST_F(Driver, CountsTheStatementsThatTheProcessHolds) {
     auto alive = [this] {
         SQLUINTEGER count = 0;
-        EXPECT_EQ(SQLGetInfo(dbc_, 30001, &count, sizeof count, nullptr), SQL_SUCCESS);
+        EXPECT_EQ(SQLGetInfo(dbc_, standin::kStatementsAlive, &count, sizeof count, nullptr), SQL_SUCCESS);
         return count;
     };
     EXPECT_EQ(alive(), 0u);
